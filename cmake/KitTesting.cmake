@@ -1,0 +1,65 @@
+# Test helpers shared by every subsystem's tests.
+#
+# On the MinGW build every test runs under 32-bit Wine: CTest prefixes the
+# command with tools/wine-run.sh (the cross-compiling emulator), and the
+# fixture "wineprefix" creates a fresh prefix in the build tree first.
+
+set(KIT_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
+endif()
+
+function(kit_find_gtest)
+    if(TARGET GTest::gtest_main)
+        return()
+    endif()
+    if(WIN32)
+        # Build GoogleTest from the system's source with the cross compiler.
+        set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+        set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+        set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+        add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+        add_library(GTest::gtest ALIAS gtest)
+        add_library(GTest::gtest_main ALIAS gtest_main)
+    else()
+        find_package(GTest REQUIRED)
+    endif()
+endfunction()
+
+# kit_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [LOCKS ...] [TIMEOUT s])
+# One GoogleTest executable, registered as one CTest test. LOCKS names
+# shared resources (the Wine registry, a pcscd port range) that tests must
+# not use at the same time.
+function(kit_test)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
+    kit_find_gtest()
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main)
+    target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "KIT_SOURCE_DIR=${CMAKE_SOURCE_DIR};KIT_BINARY_DIR=${CMAKE_BINARY_DIR};WINEPREFIX=${KIT_WINEPREFIX}")
+    if(T_LABELS)
+        set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+    if(T_LOCKS)
+        set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+    endif()
+    kit_wine_fixture(${T_NAME})
+endfunction()
+
+# Any test that runs a Windows binary needs the Wine prefix.
+function(kit_wine_fixture test)
+    if(WIN32 AND CMAKE_CROSSCOMPILING)
+        if(NOT TEST kit_wineprefix_setup)
+            add_test(NAME kit_wineprefix_setup
+                     COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-prefix.sh ${KIT_WINEPREFIX})
+            set_tests_properties(kit_wineprefix_setup PROPERTIES
+                FIXTURES_SETUP wineprefix TIMEOUT 600)
+        endif()
+        set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wineprefix)
+    endif()
+endfunction()
