@@ -1,0 +1,11 @@
+#include "find_file.h"
+
+#include "tree_search.h"
+
+// The single-name case of the tree walk: it ends at the first accepted file.
+int findFileInTree(const char* directory, const char* name, char* result) {
+    bool wanted = true;
+    TreeSearch search{&name, &result, &wanted, 1, 1};
+    searchTree(directory, search);
+    return wanted ? 0 : 1;
+}

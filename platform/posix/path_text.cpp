@@ -1,0 +1,12 @@
+#include "platform/path_text.h"
+
+#include <cstring>
+
+// Paths here are single-byte text with '/' between components.
+namespace platform {
+
+const char* lastPathSeparator(const char* text) {
+    return std::strrchr(text, kPathSeparator);
+}
+
+} // namespace platform

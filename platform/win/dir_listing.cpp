@@ -1,0 +1,79 @@
+#include "platform/dir_listing.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+// FindFirstFileA/FindNextFileA give the entries and their attribute bits as
+// they are; entries are opened by their full path. The ANSI calls take at
+// most MAX_PATH - 1 characters, which also bounds any descent through
+// directory links.
+namespace platform {
+
+struct DirectoryListing {
+    HANDLE find;
+    bool pending; // data holds the entry FindFirstFileA gave, not yet taken
+    WIN32_FIND_DATAA data;
+};
+
+DirectoryListing* openListing(const char* path) {
+    // The listing pattern: the directory, a backslash (added even when the
+    // directory already ends with one) and "*".
+    char pattern[MAX_PATH];
+    size_t length = std::strlen(path);
+    if (length + 2 >= sizeof pattern) {
+        return nullptr;
+    }
+    std::memcpy(pattern, path, length);
+    std::memcpy(pattern + length, "\\*", 3);
+    auto* listing = static_cast<DirectoryListing*>(std::malloc(sizeof(DirectoryListing)));
+    if (!listing) {
+        return nullptr;
+    }
+    listing->find = FindFirstFileA(pattern, &listing->data);
+    if (listing->find == INVALID_HANDLE_VALUE) {
+        std::free(listing);
+        return nullptr;
+    }
+    listing->pending = true;
+    return listing;
+}
+
+DirectoryListing* openSubListing(DirectoryListing*, const char*, const char* path) {
+    return openListing(path);
+}
+
+bool nextEntry(DirectoryListing* listing, DirectoryEntry* entry) {
+    if (!listing->pending && !FindNextFileA(listing->find, &listing->data)) {
+        return false;
+    }
+    listing->pending = false;
+    entry->name = listing->data.cFileName;
+    entry->attributes = listing->data.dwFileAttributes;
+    return true;
+}
+
+void closeListing(DirectoryListing* listing) {
+    FindClose(listing->find);
+    std::free(listing);
+}
+
+bool readableFileSize(DirectoryListing*, const char*, const char* path, unsigned long long* size) {
+    // Others may only read: a file someone holds open for writing fails here.
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD high = 0;
+    DWORD low = GetFileSize(file, &high);
+    bool ok = low != INVALID_FILE_SIZE || GetLastError() == NO_ERROR;
+    CloseHandle(file);
+    if (ok) {
+        *size = (static_cast<unsigned long long>(high) << 32) | low;
+    }
+    return ok;
+}
+
+} // namespace platform
