@@ -1,0 +1,19 @@
+#pragma once
+// The C runtime's wall-clock reading with milliseconds, in the four fields
+// of the Windows runtime's time-stamp record.
+#include <cstdint>
+
+namespace platform {
+
+struct WallClockReading {
+    std::int32_t seconds;       // since 1970-01-01 00:00 UTC (wraps in 2038)
+    std::uint16_t milliseconds; // 0 to 999
+    std::int16_t zoneMinutesWest;
+    std::int16_t daylight;
+};
+
+// Reads the clock as the last step, so that a caller timing the next
+// operation measures nothing of this function's own work but the read.
+void readWallClock(WallClockReading& reading);
+
+} // namespace platform
