@@ -24,5 +24,13 @@ WindowsKind getWindowsVersion(std::uint32_t* major, std::uint32_t* minor, std::u
 
 // Writes the line (at most 196 characters, then a terminator) at
 // destination; returns the characters written, without the terminator.
+// Only the first 127 characters of servicePack are used.
 int describeWindowsVersion(std::uint32_t kind, std::uint32_t major, std::uint32_t minor,
                            std::uint32_t build, const char* servicePack, char* destination);
+
+// The kind of a version record, from the query's success flag and the
+// record's values (platform id 0 Win32s, 1 Windows 9x, 2 NT). servicePack
+// may be null; the build number plays no part today.
+WindowsKind classifyWindowsVersion(bool querySucceeded, std::uint32_t platformId,
+                                   std::uint32_t major, std::uint32_t minor, std::uint32_t build,
+                                   const char* servicePack);

@@ -1,0 +1,18 @@
+// The program's browser version lookup: an unreadable "Version" value is
+// reported with the read's status code.
+#include "browser.h"
+
+#include <cstdio>
+
+namespace {
+
+void versionUnreadable(char* destination, std::size_t room, unsigned long status) {
+    std::snprintf(destination, room, "Finner ikke Internet Explorer versjon (Feilkode %lX)",
+                  status);
+}
+
+} // namespace
+
+int getBrowserVersion(char* destination) {
+    return readBrowserVersion(destination, versionUnreadable);
+}

@@ -1,0 +1,17 @@
+// The export's browser version lookup: an unreadable "Version" value is
+// reported without a code.
+#include "browser.h"
+
+#include <cstdio>
+
+namespace {
+
+void versionUnreadable(char* destination, std::size_t room, unsigned long) {
+    std::snprintf(destination, room, "%s", "Finner ikke Internet Explorer versjon");
+}
+
+} // namespace
+
+int getBrowserVersion(char* destination) {
+    return readBrowserVersion(destination, versionUnreadable);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// An in-memory registry for the tests, linked in place of the platform's.
+#include <map>
+#include <string>
+#include <vector>
+
+struct FakeRegistry {
+    using Values = std::map<std::string, std::vector<unsigned char>>; // "" names the default
+    std::map<std::string, Values> keys;
+    long sizeQueryStatus = 0;           // non-zero: length queries fail with it
+    long readStatus = 0;                // non-zero: reads into a buffer fail with it
+    std::size_t growAfterSizeQuery = 0; // bytes a value gains once its length was asked
+    int opens = 0;
+    int closes = 0;
+
+    void setText(const std::string& key, const std::string& name, const std::string& text) {
+        keys[key][name].assign(text.begin(), text.end());
+        keys[key][name].push_back(0);
+    }
+    void setBytes(const std::string& key, const std::string& name, const std::string& bytes) {
+        keys[key][name].assign(bytes.begin(), bytes.end());
+    }
+};
+
+// The one fake every registry operation of the test binary uses; tests
+// reset it with fakeRegistry() = FakeRegistry().
+FakeRegistry& fakeRegistry();
