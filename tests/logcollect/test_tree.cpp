@@ -1,0 +1,40 @@
+#include "test_tree.h"
+
+#include "platform/dir_listing.h"
+#include "platform/path_text.h"
+
+#include <cstring>
+
+namespace test_tree {
+
+std::string join(const std::string& dir, const std::string& name) {
+    return dir + platform::kPathSeparator + name;
+}
+
+std::vector<std::string> listNames(const std::string& dir) {
+    std::vector<std::string> names;
+    platform::DirectoryListing* listing = platform::openListing(dir.c_str());
+    if (!listing) {
+        return names;
+    }
+    platform::DirectoryEntry entry;
+    while (platform::nextEntry(listing, &entry)) {
+        if (std::strcmp(entry.name, ".") != 0 && std::strcmp(entry.name, "..") != 0) {
+            names.push_back(entry.name);
+        }
+    }
+    platform::closeListing(listing);
+    return names;
+}
+
+int listingPosition(const std::string& dir, const std::string& name) {
+    std::vector<std::string> names = listNames(dir);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+} // namespace test_tree

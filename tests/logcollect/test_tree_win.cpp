@@ -1,0 +1,75 @@
+#include "test_tree.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+
+namespace test_tree {
+
+std::string makeTempDir() {
+    char base[MAX_PATH];
+    DWORD length = GetTempPathA(MAX_PATH, base);
+    EXPECT_GT(length, 0u);
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+        char path[MAX_PATH];
+        std::snprintf(path, sizeof path, "%slogcollect-%lu-%u", base, GetCurrentProcessId(),
+                      attempt);
+        if (CreateDirectoryA(path, nullptr)) {
+            return path;
+        }
+    }
+    ADD_FAILURE() << "no temporary directory";
+    return std::string();
+}
+
+void removeTree(const std::string& path) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = data.cFileName;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            std::string child = join(path, name);
+            SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                removeTree(child);
+            } else {
+                DeleteFileA(child.c_str());
+            }
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+std::string makeDir(const std::string& dir, const std::string& name) {
+    std::string path = join(dir, name);
+    EXPECT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path;
+    return path;
+}
+
+std::string writeFile(const std::string& dir, const std::string& name, const std::string& content) {
+    std::string path = join(dir, name);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    return path;
+}
+
+std::string hide(const std::string& dir, const std::string& name) {
+    std::string path = join(dir, name);
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    EXPECT_TRUE(SetFileAttributesA(path.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN));
+    return path;
+}
+
+} // namespace test_tree
