@@ -1,0 +1,128 @@
+// Benchmark: collecting the four logs (one walk of the tree) against GNU
+// find's single walk of the same tree, and against the search per name.
+// Usage: bench-logcollect [entries] [repetitions]
+// Builds a tree of at least `entries` entries (default 200000) in a fresh
+// temporary directory, holding no log, so that every walk is complete;
+// prints the median of each after a warm-up and the ratios; removes the tree.
+#include "collect_logs.h"
+#include "find_file.h"
+
+#include "posix/process.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+double secondsOf(const std::function<void()>& run) {
+    auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// 40 top directories of 25 sub-directories each, files spread evenly over
+// the 1000 leaves, a few files at the upper levels as well.
+long buildTree(const std::string& root, long entries) {
+    long made = 0;
+    long perLeaf = std::max(1L, (entries - 1040) / 1000 + 1);
+    char path[4096];
+    for (int top = 0; top < 40; ++top) {
+        std::snprintf(path, sizeof path, "%s/dir%02d", root.c_str(), top);
+        mkdir(path, 0755);
+        ++made;
+        for (int sub = 0; sub < 25; ++sub) {
+            std::snprintf(path, sizeof path, "%s/dir%02d/sub%02d", root.c_str(), top, sub);
+            mkdir(path, 0755);
+            ++made;
+            for (long file = 0; file < perLeaf; ++file) {
+                char name[4200];
+                std::snprintf(name, sizeof name, "%s/file%05ld.dat", path, file);
+                int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd >= 0) {
+                    close(fd);
+                    ++made;
+                }
+            }
+        }
+    }
+    return made;
+}
+
+void removeTree(const std::string& root) {
+    nftw(
+        root.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); },
+        64, FTW_DEPTH | FTW_PHYS);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    long entries = argc > 1 ? std::atol(argv[1]) : 200000;
+    int repetitions = argc > 2 ? std::atoi(argv[2]) : 7;
+    if (entries < 1 || repetitions < 1) {
+        std::fprintf(stderr, "usage: bench-logcollect [entries] [repetitions]\n");
+        return 2;
+    }
+    std::string find = platform::findOnPath("find");
+    if (find.empty()) {
+        std::fprintf(stderr, "bench-logcollect: no find on PATH\n");
+        return 1;
+    }
+    const char* base = std::getenv("TMPDIR");
+    std::string root = std::string(base && *base ? base : "/tmp") + "/bench-logcollect-XXXXXX";
+    if (!mkdtemp(root.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    long made = buildTree(root, entries);
+    std::printf("tree: %s, %ld entries, %d repetitions, median seconds\n", root.c_str(), made,
+                repetitions);
+
+    auto collect = [&] {
+        MapiFileDesc* list = nullptr;
+        int count = collectLogsIn(root.c_str(), nullptr, &list);
+        freeLogs(list, count);
+    };
+    auto perName = [&] {
+        char found[260];
+        for (const char* name : logFileNames) {
+            findFileInTree(root.c_str(), name, found);
+        }
+    };
+    const std::vector<std::string> findArgs = {find, root, "-iname", "Java.log"};
+    auto findWalk = [&] { platform::runAndWait(findArgs); };
+
+    collect(); // warm the cache
+    findWalk();
+    std::vector<double> collectTimes, findTimes, perNameTimes;
+    for (int i = 0; i < repetitions; ++i) {
+        collectTimes.push_back(secondsOf(collect));
+        findTimes.push_back(secondsOf(findWalk));
+        perNameTimes.push_back(secondsOf(perName));
+    }
+    double collectMedian = median(collectTimes);
+    double findMedian = median(findTimes);
+    double perNameMedian = median(perNameTimes);
+    std::printf("collect, all four names, one walk : %.4f\n", collectMedian);
+    std::printf("find TREE -iname Java.log          : %.4f\n", findMedian);
+    std::printf("search per name, four walks        : %.4f\n", perNameMedian);
+    std::printf("ratio collect / find               : %.2f\n", collectMedian / findMedian);
+    std::printf("ratio per-name / collect           : %.2f\n", perNameMedian / collectMedian);
+    removeTree(root);
+    return 0;
+}
