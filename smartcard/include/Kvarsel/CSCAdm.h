@@ -70,10 +70,18 @@ class KVARSEL_API CSCAdm {
     long getTransmitTime();
 
     // Waits on the caller's thread for a card in the first listed reader.
+    // Returns the status as an int: on 64-bit systems compare it as 32 bits,
+    // e.g. (unsigned int)status == SCARD_E_TIMEOUT.
     int waitForCard(unsigned long timeout, KvarselReaderState* unusedState, int unused);
     // Start a detached thread that notifies window with message when a card
-    // comes into (or goes out of) the first listed reader. -1 when no
-    // thread started; otherwise the thread's handle value.
+    // comes into (or goes out of) the first listed reader: wParam 0, lParam
+    // the reader's event state (SCARD_STATE_PRESENT set after an insertion;
+    // SCARD_STATE_EMPTY or SCARD_STATE_MUTE after a removal). The first wait
+    // lasts up to timeout ms; a removal wait whose card merely changes state
+    // waits on without limit. Nothing is sent after a timeout or failure,
+    // nor to window 0. -1 when no thread started; otherwise on Windows the
+    // thread's handle value (closed by the runtime when the thread ends),
+    // elsewhere a positive serial number.
     int waitForCardInsert(unsigned long timeout, unsigned long window, unsigned long message);
     int waitForCardRemove(unsigned long timeout, unsigned long window, unsigned long message);
 
@@ -92,3 +100,29 @@ class KVARSEL_API CSCAdm {
     KvarselTimeStamp transmitEnd;
     long transmitTime;
 };
+
+#if !defined(_WIN32)
+// Where there are no windows, the host names a "window" by a number of its
+// choosing and registers a receiver for it; the card waits' notification
+// thread then calls the receiver with (window, message, 0, event state) and
+// goes on only once it has returned, as SendMessageA does on Windows.
+// Deliveries to one window come one at a time, each on the notifying
+// thread; a number nobody registered gets nothing.
+//
+//   void onCard(unsigned long, unsigned long message, unsigned long, long state, void* host) {
+//       static_cast<Host*>(host)->cardEvent(message, state);
+//   }
+//   kvarselRegisterWindow(7, onCard, &host);
+//   adm.waitForCardInsert(30000, 7, kCardInserted);
+//   ...
+//   kvarselUnregisterWindow(7); // after this, onCard runs no more for 7
+typedef void (*KvarselReceiver)(unsigned long window, unsigned long message, unsigned long wParam,
+                                long lParam, void* user);
+// 0, or -1 for window 0 or a null receiver. Registering a window again
+// replaces its receiver.
+extern "C" KVARSEL_API int kvarselRegisterWindow(unsigned long window, KvarselReceiver receiver,
+                                                 void* user);
+// Returns once a delivery to window that is under way has returned (unless
+// called from inside it); no delivery to window starts afterwards.
+extern "C" KVARSEL_API void kvarselUnregisterWindow(unsigned long window);
+#endif
