@@ -1,0 +1,61 @@
+// The resource-manager context and the reader list.
+#include "Kvarsel/CSCAdm.h"
+
+#include "pcsc_binding.h"
+
+using kvarsel::noService;
+
+unsigned long CSCAdm::resourceManagerConnect() {
+    kvarsel::PcscEntryPoints pcsc = kvarsel::pcscEntryPoints();
+    if (!pcsc.establishContext)
+        return noService;
+    return static_cast<unsigned long>(
+        pcsc.establishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context));
+}
+
+// The context keeps its value, so a later wait does not establish a new one.
+unsigned long CSCAdm::resourceManagerDisconnect() {
+    kvarsel::PcscEntryPoints pcsc = kvarsel::pcscEntryPoints();
+    if (!pcsc.releaseContext)
+        return noService;
+    return static_cast<unsigned long>(pcsc.releaseContext(context));
+}
+
+// A failed listing gives the context up; the caller learns the release's
+// status, and establishes a new context before going on.
+static unsigned long releaseAfterFailedListing(const kvarsel::PcscEntryPoints& pcsc,
+                                               SCARDCONTEXT context) {
+    if (!pcsc.releaseContext)
+        return noService;
+    return static_cast<unsigned long>(pcsc.releaseContext(context));
+}
+
+// The size query always runs first and overwrites *length. On the fill call
+// *length holds the buffer's capacity on entry: a list that has grown beyond
+// it is not written; the caller gets SCARD_E_INSUFFICIENT_BUFFER and the new
+// size, and the context stays.
+unsigned long CSCAdm::listReaders(char** readers, unsigned long* length) {
+    kvarsel::PcscEntryPoints pcsc = kvarsel::pcscEntryPoints();
+    if (!pcsc.listReaders)
+        return noService;
+    if (!length)
+        return static_cast<unsigned long>(SCARD_E_INVALID_PARAMETER);
+    char* buffer = readers ? *readers : nullptr;
+    const unsigned long capacity = *length;
+
+    LONG status = pcsc.listReaders(context, nullptr, nullptr, length);
+    if (status != SCARD_S_SUCCESS)
+        return releaseAfterFailedListing(pcsc, context);
+    if (!buffer)
+        return SCARD_S_SUCCESS;
+    if (*length > capacity)
+        return static_cast<unsigned long>(SCARD_E_INSUFFICIENT_BUFFER);
+
+    status = pcsc.listReaders(context, nullptr, buffer, length);
+    // Grown between the two calls: the platform wrote nothing either.
+    if (status == static_cast<LONG>(SCARD_E_INSUFFICIENT_BUFFER))
+        return static_cast<unsigned long>(status);
+    if (status != SCARD_S_SUCCESS)
+        return releaseAfterFailedListing(pcsc, context);
+    return SCARD_S_SUCCESS;
+}

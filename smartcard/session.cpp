@@ -1,0 +1,29 @@
+// Construction, copying and destruction of the session object, and its
+// connected flag.
+#include "Kvarsel/CSCAdm.h"
+
+#include "pcsc_binding.h"
+
+// Every field starts at zero, so a transmit time read before the first
+// transmit is 0 and a card handle is never read unset.
+CSCAdm::CSCAdm(int showErrors)
+    : context(0), cardHandle(0), cardConnected(0), showErrors(showErrors), transmitStart(),
+      transmitEnd(), transmitTime(0) {}
+
+// A copy shares the source's handles but not its library references.
+CSCAdm::CSCAdm(const CSCAdm& source) = default;
+CSCAdm& CSCAdm::operator=(const CSCAdm& source) = default;
+
+// The handles are the host's to close; only the library references that
+// this object's opens took are given back.
+CSCAdm::~CSCAdm() {
+    kvarsel::releaseReferencesOf(this);
+}
+
+int CSCAdm::getCardConnected() {
+    return cardConnected;
+}
+
+void CSCAdm::setCardDisconnected() {
+    cardConnected = 0;
+}
