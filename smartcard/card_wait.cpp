@@ -1,0 +1,156 @@
+// Waiting for a card in the first listed reader: on the caller's thread,
+// or on a detached notification thread that tells the host's window.
+#include "Kvarsel/CSCAdm.h"
+#include "pcsc_binding.h"
+#include "platform/notify.h"
+#include "platform/thread.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const unsigned long kInfinite = 0xFFFFFFFFUL;
+// The states after which a removal wait stops: the card is out, or mute.
+const unsigned long kRemovedOrMute = SCARD_STATE_EMPTY | SCARD_STATE_MUTE; // 0x210
+
+// Handed to the notification thread, which owns it and what it holds.
+struct CardWaitRecord {
+    SCARDCONTEXT context;
+    char* readerList;
+    unsigned long window;
+    unsigned long message;
+    unsigned long timeout;
+    KvarselReaderState readerState;
+};
+
+// Lists the readers through the object and prepares state for the first
+// one. Returns 0 and the list (the caller frees it), or a nonzero status
+// with nothing held. An empty list or empty first name is a failure: the
+// platform is never asked to watch a reader without a name.
+unsigned long prepareFirstReader(CSCAdm& adm, unsigned long currentState, unsigned long eventPreset,
+                                 KvarselReaderState& state, char*& list) {
+    list = nullptr;
+    char* sizeQuery = nullptr;
+    unsigned long length = 0;
+    unsigned long status = adm.listReaders(&sizeQuery, &length);
+    if (status != SCARD_S_SUCCESS)
+        return status;
+    // A list without readers is its closing NUL alone.
+    if (length <= 1 || length == static_cast<unsigned long>(-1))
+        return SCARD_E_NO_READERS_AVAILABLE;
+    // One byte more than asked for, zero-filled: the first name ends inside
+    // the buffer whatever the fill writes.
+    char* buffer = static_cast<char*>(std::calloc(length + 1, 1));
+    if (!buffer)
+        return SCARD_E_NO_MEMORY;
+    status = adm.listReaders(&buffer, &length);
+    if (status != SCARD_S_SUCCESS || buffer[0] == '\0') {
+        std::free(buffer);
+        return status != SCARD_S_SUCCESS ? status : SCARD_E_NO_READERS_AVAILABLE;
+    }
+    std::memset(&state, 0, sizeof state);
+    state.szReader = buffer;
+    state.pvUserData = nullptr;
+    state.dwCurrentState = currentState;
+    state.dwEventState = eventPreset;
+    state.cbAtr = 0;
+    state.rgbAtr[0] = 0;
+    list = buffer;
+    return SCARD_S_SUCCESS;
+}
+
+// Gives back everything a record holds, and the record itself.
+void releaseRecord(CardWaitRecord* record) {
+    if (record->context != 0) {
+        if (auto release = kvarsel::pcscEntryPoints().releaseContext)
+            release(record->context);
+    }
+    std::free(record->readerList);
+    std::free(record);
+}
+
+void cardWaitThread(void* argument) {
+    CardWaitRecord* record = static_cast<CardWaitRecord*>(argument);
+    auto wait = kvarsel::pcscEntryPoints().getStatusChange;
+    // The record's state stays as prepared; the waits use a copy.
+    KvarselReaderState state = record->readerState;
+    unsigned long status = wait(record->context, record->timeout, &state, 1);
+    unsigned long event = state.dwEventState;
+    // A removal wait (preset "empty") waits on, without limit, while the
+    // card only changes state (goes into use, for instance).
+    if (record->readerState.dwEventState & SCARD_STATE_EMPTY) {
+        while (status == SCARD_S_SUCCESS && (event & kRemovedOrMute) == 0) {
+            state.dwCurrentState = event;
+            status = wait(record->context, kInfinite, &state, 1);
+            event = state.dwEventState;
+        }
+    }
+    if (status == SCARD_S_SUCCESS && record->window != 0)
+        platform::sendWindowMessage(record->window, record->message, 0, static_cast<long>(event));
+    releaseRecord(record);
+    kvarsel::releaseLibraryReference();
+}
+
+int startCardWait(CSCAdm& adm, unsigned long timeout, unsigned long window, unsigned long message,
+                  unsigned long currentState, unsigned long eventPreset) {
+    const kvarsel::PcscEntryPoints pcsc = kvarsel::pcscEntryPoints();
+    if (!pcsc.establishContext || !pcsc.getStatusChange)
+        return -1;
+    // The thread calls the PC/SC library after this method has returned,
+    // perhaps after the object that opened it is gone: it holds a
+    // reference of its own, taken before it exists and given back last.
+    if (!kvarsel::acquireLibraryReference())
+        return -1;
+    CardWaitRecord* record = static_cast<CardWaitRecord*>(std::calloc(1, sizeof(CardWaitRecord)));
+    if (!record) {
+        kvarsel::releaseLibraryReference();
+        return -1;
+    }
+    // A context that cannot be established stays zero; the thread's first
+    // wait then fails and it ends without notifying.
+    if (pcsc.establishContext(SCARD_SCOPE_USER, nullptr, nullptr, &record->context) !=
+        SCARD_S_SUCCESS)
+        record->context = 0;
+    if (prepareFirstReader(adm, currentState, eventPreset, record->readerState,
+                           record->readerList) != SCARD_S_SUCCESS) {
+        releaseRecord(record);
+        kvarsel::releaseLibraryReference();
+        return -1;
+    }
+    record->window = window;
+    record->message = message;
+    record->timeout = timeout;
+    long thread = platform::startDetachedThread(cardWaitThread, record);
+    if (thread == -1) {
+        releaseRecord(record);
+        kvarsel::releaseLibraryReference();
+        return -1;
+    }
+    return static_cast<int>(thread);
+}
+
+} // namespace
+
+int CSCAdm::waitForCard(unsigned long timeout, KvarselReaderState*, int) {
+    if (context == 0)
+        resourceManagerConnect(); // its status shows in the listing below
+    KvarselReaderState state;
+    char* list;
+    unsigned long status =
+        prepareFirstReader(*this, SCARD_STATE_EMPTY, SCARD_STATE_PRESENT, state, list);
+    if (status != SCARD_S_SUCCESS)
+        return static_cast<int>(status);
+    auto wait = kvarsel::pcscEntryPoints().getStatusChange;
+    status = wait ? wait(context, timeout, &state, 1) : kvarsel::noService;
+    std::free(list);
+    return static_cast<int>(status);
+}
+
+int CSCAdm::waitForCardInsert(unsigned long timeout, unsigned long window, unsigned long message) {
+    return startCardWait(*this, timeout, window, message, SCARD_STATE_EMPTY, SCARD_STATE_PRESENT);
+}
+
+int CSCAdm::waitForCardRemove(unsigned long timeout, unsigned long window, unsigned long message) {
+    return startCardWait(*this, timeout, window, message, SCARD_STATE_PRESENT, SCARD_STATE_EMPTY);
+}

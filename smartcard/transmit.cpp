@@ -1,0 +1,63 @@
+// Sending one command to the card and timing the platform call.
+#include "Kvarsel/CSCAdm.h"
+#include "pcsc_binding.h"
+#include "platform/clock.h"
+
+#include <cstdint>
+
+namespace {
+
+void takeTimeStamp(KvarselTimeStamp& stamp) {
+    platform::WallClockReading reading;
+    platform::readWallClock(reading);
+    stamp.time = reading.seconds;
+    stamp.millitm = reading.milliseconds;
+    stamp.timezone = reading.zoneMinutesWest;
+    stamp.dstflag = reading.daylight;
+}
+
+// Two's-complement reading of a 32-bit pattern, without relying on how the
+// compiler converts an out-of-range unsigned value.
+std::int32_t signed32(std::uint32_t bits) {
+    return bits <= 0x7FFFFFFFu ? static_cast<std::int32_t>(bits)
+                               : -static_cast<std::int32_t>(~bits) - 1;
+}
+
+} // namespace
+
+unsigned long CSCAdm::transmit(unsigned long protocol, unsigned char* send,
+                               unsigned long* sendLength, unsigned char* receive,
+                               unsigned long* receiveLength) {
+    auto platformTransmit = kvarsel::pcscEntryPoints().transmit;
+    if (!platformTransmit)
+        return kvarsel::noService;
+    // The count goes to the platform by value; without one there is no
+    // command to send.
+    if (!sendLength)
+        return SCARD_E_INVALID_PARAMETER;
+    SCARD_IO_REQUEST sendRecord;
+    sendRecord.dwProtocol = protocol;
+    sendRecord.cbPciLength = sizeof sendRecord; // two words: 8 bytes on Win32
+    unsigned long count = *sendLength;
+    takeTimeStamp(transmitStart);
+    unsigned long status =
+        platformTransmit(cardHandle, &sendRecord, send, count, nullptr, receive, receiveLength);
+    takeTimeStamp(transmitEnd);
+    calcTransmitTime();
+    return status;
+}
+
+// Milliseconds between the stamps in wrapping 32-bit arithmetic: a span
+// across the 32-bit seconds' wrap still comes out right, and a clock set
+// back in between gives a negative time.
+void CSCAdm::calcTransmitTime() {
+    std::uint32_t seconds = static_cast<std::uint32_t>(transmitEnd.time) -
+                            static_cast<std::uint32_t>(transmitStart.time);
+    std::uint32_t milliseconds = seconds * 1000u + static_cast<std::uint16_t>(transmitEnd.millitm) -
+                                 static_cast<std::uint16_t>(transmitStart.millitm);
+    transmitTime = signed32(milliseconds);
+}
+
+long CSCAdm::getTransmitTime() {
+    return transmitTime;
+}
