@@ -1,0 +1,48 @@
+#include "orvendel.h"
+
+#include "collect_logs.h"
+#include "install_dir.h"
+#include "machine_description.h"
+#include "mail_handoff.h"
+#include "report_text.h"
+
+#include <new>
+
+namespace {
+
+// Lines 2 to 4 and the fixed part of line 1 take at most 393 bytes with the
+// terminator, so a directory text of up to 607 characters always fits. A
+// longer one (a registry value has no bound of its own) is cut to that, so
+// the report keeps all four lines.
+constexpr int kDirectoryRoom = ReportText::kCapacity - 393;
+
+void appendInstallDirLine(ReportText& report) {
+    int length = getInstallDir(nullptr);
+    char* directory = length >= 1 ? new (std::nothrow) char[length + 1]() : nullptr;
+    if (!directory) {
+        report.append("Installasjonskatalog: %s\n", "Ukjent");
+        return;
+    }
+    getInstallDir(directory);
+    report.append("Installasjonskatalog: %.*s\n", kDirectoryRoom, directory);
+    delete[] directory;
+}
+
+} // namespace
+
+int runOrvendel() {
+    ReportText report;
+    appendInstallDirLine(report);
+    appendMachineDescription(report);
+
+    MailClientBinding binding = {};
+    if (bindMailClient(&binding) != 0)
+        return -1;
+
+    MapiFileDesc* logs = nullptr;
+    int count = collectLogs(&logs);
+    report.append("%d installasjonslogger funnet\n", count);
+    handOffMessage(&binding, "Installasjonslogg", report.text(), logs, count);
+    freeLogs(logs, count);
+    return 0;
+}

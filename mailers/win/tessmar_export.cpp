@@ -1,0 +1,13 @@
+#include "tessmar.h"
+
+#include <windows.h>
+
+// The library's one export, stdcall (the callee pops its argument) and
+// undecorated through tessmar.def.
+extern "C" int WINAPI Tessmar(const char* path) {
+    return mailLogFile(path);
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
+    return TRUE;
+}
