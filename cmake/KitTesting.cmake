@@ -54,15 +54,19 @@ function(kit_test)
     kit_wine_fixture(${T_NAME})
 endfunction()
 
-# Any test that runs a Windows binary needs the Wine prefix.
+# Any test that runs a Windows binary needs the Wine prefix, which one
+# setup test (added once, by tests/CMakeLists.txt) creates first.
 function(kit_wine_fixture test)
     if(WIN32 AND CMAKE_CROSSCOMPILING)
-        if(NOT TEST kit_wineprefix_setup)
-            add_test(NAME kit_wineprefix_setup
-                     COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-prefix.sh ${KIT_WINEPREFIX})
-            set_tests_properties(kit_wineprefix_setup PROPERTIES
-                FIXTURES_SETUP wineprefix TIMEOUT 600)
-        endif()
         set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wineprefix)
+    endif()
+endfunction()
+
+function(kit_wine_prefix_setup)
+    if(WIN32 AND CMAKE_CROSSCOMPILING)
+        add_test(NAME kit_wineprefix_setup
+                 COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-prefix.sh ${KIT_WINEPREFIX})
+        set_tests_properties(kit_wineprefix_setup PROPERTIES
+            FIXTURES_SETUP wineprefix TIMEOUT 600)
     endif()
 endfunction()
