@@ -7,8 +7,9 @@ MailLibrary loadMailLibrary() {
 }
 
 LPMAPISENDMAIL mailSendEntry(MailLibrary library) {
+    // Through void*: FARPROC and the entry's type differ in their arguments.
     return reinterpret_cast<LPMAPISENDMAIL>(
-        GetProcAddress(static_cast<HMODULE>(library), "MAPISendMail"));
+        reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), "MAPISendMail")));
 }
 
 void freeMailLibrary(MailLibrary library) {

@@ -1,1 +1,44 @@
-# Windows tests of the mailers, run under Wine.
+# Windows tests of the mailers, run under Wine. The doubles of MAPI32.DLL
+# and the Tessmar host live in this test folder, never in bin/.
+enable_language(ASM)
+
+function(mapi_double kind)
+    set(target mailers_mapi_double_${kind})
+    add_library(${target} SHARED win/mapi_double_events.cpp ${ARGN} win/mapi_double_${kind}.def)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME MAPI32 PREFIX "" SUFFIX ".DLL"
+        RUNTIME_OUTPUT_DIRECTORY ${here}/doubles/${kind}
+        ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/doubles-archive/${kind})
+endfunction()
+mapi_double(record win/mapi_double_send.cpp)
+mapi_double(noentry)
+
+add_executable(tessmar_host win/tessmar_host.cpp win/call_one_argument.S)
+set_target_properties(tessmar_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${here})
+
+set(doubles mailers_mapi_double_record mailers_mapi_double_noentry)
+mailers_test(mailers_orvendel_wine
+    SOURCES win/orvendel_wine_test.cpp win/wine_support.cpp win/machine_description_text.cpp
+    LIBS kit_machine_description kit_sysdesc_text_orvendel
+    LOCKS wine_registry TIMEOUT 600)
+add_dependencies(mailers_orvendel_wine orvendel ${doubles})
+mailers_test(mailers_tessmar_wine
+    SOURCES win/tessmar_wine_test.cpp win/wine_support.cpp win/machine_description_text.cpp
+    LIBS kit_machine_description kit_sysdesc_text_tessmar TIMEOUT 600)
+add_dependencies(mailers_tessmar_wine tessmar tessmar_host ${doubles})
+mailers_test(mailers_resources_wine SOURCES win/resources_wine_test.cpp win/wine_support.cpp
+    LIBS version shell32)
+add_dependencies(mailers_resources_wine orvendel tessmar)
+foreach(test mailers_orvendel_wine mailers_tessmar_wine mailers_resources_wine)
+    target_include_directories(${test} PRIVATE win)
+endforeach()
+
+# Checks run on the build machine over the built files.
+add_test(NAME mailers_pe_facts
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win/check_pe.sh i686-w64-mingw32-objdump
+            ${CMAKE_BINARY_DIR}/bin)
+add_test(NAME mailers_no_mail_client_wine
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win/check_no_mail_client.sh
+            ${CMAKE_SOURCE_DIR}/tools/wine-run.sh ${CMAKE_BINARY_DIR}/bin ${here})
+set_tests_properties(mailers_no_mail_client_wine PROPERTIES TIMEOUT 600
+    ENVIRONMENT "WINEPREFIX=${KIT_WINEPREFIX};KIT_BINARY_DIR=${CMAKE_BINARY_DIR}")
+kit_wine_fixture(mailers_no_mail_client_wine)
