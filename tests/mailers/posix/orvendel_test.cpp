@@ -76,6 +76,8 @@ TEST_F(Orvendel, WithoutComposerNoticeAndNoSearch) {
         GTEST_SKIP() << "strace is not installed (scripts/packages.txt lists it)";
     log("Java.log");
     std::string trace = composer.workDir() + "/trace.txt";
+    // LeakSanitizer cannot run under ptrace; the untraced runs check leaks.
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
     Args traced{
         strace, "-qq", "-e", "trace=getdents64,getdents", "-o", trace, program + "/orvendel"};
     {

@@ -16,6 +16,8 @@ add_executable(tessmar_host win/tessmar_host.cpp win/call_one_argument.S)
 set_target_properties(tessmar_host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${here})
 
 set(doubles mailers_mapi_double_record mailers_mapi_double_noentry)
+# Both compare the machine description with this process's own, so they
+# take the registry lock, under which the Windows version is also changed.
 mailers_test(mailers_orvendel_wine
     SOURCES win/orvendel_wine_test.cpp win/wine_support.cpp win/machine_description_text.cpp
     LIBS kit_machine_description kit_sysdesc_text_orvendel
@@ -23,7 +25,8 @@ mailers_test(mailers_orvendel_wine
 add_dependencies(mailers_orvendel_wine orvendel ${doubles})
 mailers_test(mailers_tessmar_wine
     SOURCES win/tessmar_wine_test.cpp win/wine_support.cpp win/machine_description_text.cpp
-    LIBS kit_machine_description kit_sysdesc_text_tessmar TIMEOUT 600)
+    LIBS kit_machine_description kit_sysdesc_text_tessmar
+    LOCKS wine_registry TIMEOUT 600)
 add_dependencies(mailers_tessmar_wine tessmar tessmar_host ${doubles})
 mailers_test(mailers_resources_wine SOURCES win/resources_wine_test.cpp win/wine_support.cpp
     LIBS version shell32)
@@ -39,6 +42,7 @@ add_test(NAME mailers_pe_facts
 add_test(NAME mailers_no_mail_client_wine
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win/check_no_mail_client.sh
             ${CMAKE_SOURCE_DIR}/tools/wine-run.sh ${CMAKE_BINARY_DIR}/bin ${here})
+set_tests_properties(mailers_pe_facts mailers_no_mail_client_wine PROPERTIES LABELS mailers)
 set_tests_properties(mailers_no_mail_client_wine PROPERTIES TIMEOUT 600
     ENVIRONMENT "WINEPREFIX=${KIT_WINEPREFIX};KIT_BINARY_DIR=${CMAKE_BINARY_DIR}")
 kit_wine_fixture(mailers_no_mail_client_wine)
