@@ -7,16 +7,21 @@ using kvarsel::noService;
 
 // The preferred protocols come before the share mode here, the reverse of
 // the platform's order. The active protocol is not kept: each transmit
-// names it again.
+// names it again. The handle is taken over only on success: the platform
+// may clear its output on failure (pcsc-lite does), which would lose the
+// connection that the flag still reports.
 int CSCAdm::cardConnect(char* reader, unsigned long preferredProtocols, unsigned long shareMode) {
     kvarsel::PcscEntryPoints pcsc = kvarsel::pcscEntryPoints();
     if (!pcsc.connect)
         return static_cast<int>(noService);
+    SCARDHANDLE handle = 0;
     DWORD activeProtocol = 0;
     LONG status =
-        pcsc.connect(context, reader, shareMode, preferredProtocols, &cardHandle, &activeProtocol);
-    if (status == SCARD_S_SUCCESS)
+        pcsc.connect(context, reader, shareMode, preferredProtocols, &handle, &activeProtocol);
+    if (status == SCARD_S_SUCCESS) {
+        cardHandle = handle;
         cardConnected = 1;
+    }
     return static_cast<int>(status);
 }
 

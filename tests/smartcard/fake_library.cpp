@@ -66,6 +66,7 @@ LONG KIT_PCSC_CALL connect(SCARDCONTEXT context, LPCSTR reader, DWORD shareMode,
                            DWORD preferredProtocols, LPSCARDHANDLE card, LPDWORD activeProtocol) {
     record("SCardConnect " + text(context) + " " + reader + " " + text(shareMode) + " " +
            text(preferredProtocols));
+    *card = 0; // as pcsc-lite does, also when the connect fails
     if (current.connectStatus != SCARD_S_SUCCESS)
         return current.connectStatus;
     *card = current.nextCard++;

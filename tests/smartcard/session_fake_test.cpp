@@ -224,7 +224,8 @@ TEST_F(SessionFake, ConnectPassesShareModeBeforeProtocolsAndKeepsTheFlag) {
     EXPECT_TRUE(lib().calls.empty());
     lib().disconnectStatus = SCARD_S_SUCCESS;
     EXPECT_EQ(session.cardDisconnect(SCARD_UNPOWER_CARD), 0);
-    EXPECT_EQ(lib().calls, Lines{"SCardDisconnect 8192 2"}) << "the flag is not consulted";
+    EXPECT_EQ(lib().calls, Lines{"SCardDisconnect 8192 2"})
+        << "the flag is not consulted, and the failed connect left the handle";
 }
 
 TEST_F(SessionFake, ACopySharesTheHandlesButNotTheFlag) {
