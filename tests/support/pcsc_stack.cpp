@@ -359,11 +359,10 @@ bool PcscStack::waitForCard(int slot, bool present, int timeoutMs) {
     state.szReader = name.c_str();
     state.dwCurrentState = SCARD_STATE_UNAWARE;
     bool reached = false;
-    for (;;) {
+    for (;;) { // asks at least once, also with no time to wait
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() < 0)
-            break;
-        LONG rv = SCardGetStatusChange(context, static_cast<DWORD>(left.count()), &state, 1);
+        DWORD wait = static_cast<DWORD>(left.count() > 0 ? left.count() : 0);
+        LONG rv = SCardGetStatusChange(context, wait, &state, 1);
         if (rv != SCARD_S_SUCCESS)
             break;
         DWORD now = state.dwEventState;

@@ -43,7 +43,9 @@ class VirtualCard {
     void setResponder(Responder responder);
     // Time the card takes before each answer to a command.
     void setAnswerDelay(int milliseconds);
-    // A mute card stays in the reader and answers nothing at all.
+    // A mute card stays in the reader and answers nothing at all. pcscd
+    // (through vpcd) keeps reporting it present, and a command sent to it
+    // waits until the card is removed; vpcd has no state for muteness.
     void setMute(bool mute);
 
     // The commands received so far, and how often the reader powered the
