@@ -1,0 +1,464 @@
+// A winscard.dll of our own for Windows tests under Wine: the ten PC/SC
+// entry points over a scripted set of readers and one card, recording every
+// call. See winscard_double.h for the scenario.
+#include "winscard_double.h"
+
+#include <winscard.h>
+
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<unsigned char>;
+
+struct Change {
+    long at; // milliseconds after the scenario was set
+    DWORD state;
+};
+
+struct Reader {
+    std::string name;
+    DWORD initial = SCARD_STATE_EMPTY;
+    std::vector<Change> changes;
+};
+
+struct Scenario {
+    std::vector<Reader> readers;
+    Bytes atr{0x3B, 0x80, 0x01, 0x81};
+    DWORD protocol = SCARD_PROTOCOL_T1;
+    Bytes response{0x90, 0x00};
+    long delay = 0;
+    long cap = 30000;
+    std::map<std::string, LONG> failures;
+};
+
+struct State {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool loaded = false;
+    Scenario scenario;
+    Clock::time_point start = Clock::now();
+    bool stopped = false;
+    SCARDCONTEXT nextContext = 1;
+    std::set<SCARDCONTEXT> contexts;
+    SCARDHANDLE nextCard = 0x100;
+    std::map<SCARDHANDLE, size_t> cards; // handle -> reader index
+    std::string calls;
+};
+
+State& state() {
+    static State* s = new State; // never destroyed: waits may outlive the process's statics
+    return *s;
+}
+
+Bytes parseHex(const std::string& text) {
+    Bytes bytes;
+    std::string digits;
+    for (char c : text) {
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += c;
+    }
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(
+            static_cast<unsigned char>(std::strtoul(digits.substr(i, 2).c_str(), nullptr, 16)));
+    return bytes;
+}
+
+std::vector<std::string> split(const std::string& text, const char* separators) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find_first_of(separators, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+Scenario parseScenario(const char* text) {
+    Scenario s;
+    std::vector<std::string> names{"Reader A", "Reader B"};
+    long card = 0;
+    std::map<size_t, std::vector<Change>> events;
+    for (const std::string& entry : split(text ? text : "", ";\n")) {
+        size_t eq = entry.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = entry.substr(0, eq), value = entry.substr(eq + 1);
+        if (key == "readers")
+            names = value.empty() ? std::vector<std::string>{} : split(value, "|");
+        else if (key == "card")
+            card = std::strtol(value.c_str(), nullptr, 10);
+        else if (key == "events" || key == "events1") {
+            size_t reader = key == "events" ? 0 : 1;
+            for (const std::string& change : split(value, ",")) {
+                size_t colon = change.find(':');
+                if (colon != std::string::npos)
+                    events[reader].push_back({std::strtol(change.c_str(), nullptr, 10),
+                                              static_cast<DWORD>(std::strtoul(
+                                                  change.c_str() + colon + 1, nullptr, 16))});
+            }
+        } else if (key == "atr")
+            s.atr = parseHex(value);
+        else if (key == "protocol")
+            s.protocol = std::strtoul(value.c_str(), nullptr, 10);
+        else if (key == "response")
+            s.response = parseHex(value);
+        else if (key == "delay")
+            s.delay = std::strtol(value.c_str(), nullptr, 10);
+        else if (key == "cap")
+            s.cap = std::strtol(value.c_str(), nullptr, 10);
+        else if (key.compare(0, 5, "fail.") == 0)
+            s.failures[key.substr(5)] = static_cast<LONG>(std::strtoul(value.c_str(), nullptr, 16));
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        Reader r;
+        r.name = names[i];
+        r.initial = static_cast<long>(i) == card ? SCARD_STATE_PRESENT : SCARD_STATE_EMPTY;
+        r.changes = events[i];
+        s.readers.push_back(r);
+    }
+    return s;
+}
+
+// With the lock held: loads the scenario of the environment once.
+State& loaded() {
+    State& s = state();
+    if (!s.loaded) {
+        s.loaded = true;
+        s.scenario = parseScenario(std::getenv("KIT_WINSCARD_SCENARIO"));
+        s.start = Clock::now();
+    }
+    return s;
+}
+
+long elapsed(const State& s) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s.start).count());
+}
+
+DWORD readerState(const Reader& r, long now) {
+    DWORD current = r.initial;
+    for (const Change& c : r.changes) {
+        if (c.at <= now)
+            current = c.state;
+    }
+    return current;
+}
+
+// The time of the reader's next change after now, or -1.
+long nextChange(const Reader& r, long now) {
+    long next = -1;
+    for (const Change& c : r.changes) {
+        if (c.at > now && (next < 0 || c.at < next))
+            next = c.at;
+    }
+    return next;
+}
+
+void record(State& s, const std::string& line) {
+    s.calls += line + "\n";
+    if (const char* path = std::getenv("KIT_WINSCARD_LOG")) {
+        if (FILE* f = std::fopen(path, "a")) {
+            std::fprintf(f, "%s\n", line.c_str());
+            std::fclose(f);
+        }
+    }
+}
+
+// The scripted failure of an entry point, or success.
+LONG scripted(const State& s, const char* name) {
+    auto f = s.scenario.failures.find(name);
+    return f == s.scenario.failures.end() ? SCARD_S_SUCCESS : f->second;
+}
+
+const Reader* findReader(const State& s, const char* name, size_t* index = nullptr) {
+    for (size_t i = 0; name && i < s.scenario.readers.size(); ++i) {
+        if (s.scenario.readers[i].name == name) {
+            if (index)
+                *index = i;
+            return &s.scenario.readers[i];
+        }
+    }
+    return nullptr;
+}
+
+std::string number(unsigned long value) {
+    return std::to_string(value);
+}
+
+} // namespace
+
+extern "C" {
+
+LONG WINAPI SCardEstablishContext(DWORD scope, LPCVOID, LPCVOID, LPSCARDCONTEXT context) {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    loaded();
+    record(s, "SCardEstablishContext " + number(scope));
+    if (LONG status = scripted(s, "SCardEstablishContext"))
+        return status;
+    *context = s.nextContext++;
+    s.contexts.insert(*context);
+    return SCARD_S_SUCCESS;
+}
+
+LONG WINAPI SCardReleaseContext(SCARDCONTEXT context) {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    loaded();
+    record(s, "SCardReleaseContext " + number(context));
+    if (LONG status = scripted(s, "SCardReleaseContext"))
+        return status;
+    if (!s.contexts.erase(context))
+        return SCARD_E_INVALID_HANDLE;
+    s.changed.notify_all();
+    return SCARD_S_SUCCESS;
+}
+
+LONG WINAPI SCardListReadersA(SCARDCONTEXT context, LPCSTR, LPSTR readers, LPDWORD length) {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    loaded();
+    record(s, "SCardListReadersA " + number(context) +
+                  (readers ? " buffer " + number(*length) : std::string(" null")));
+    if (LONG status = scripted(s, "SCardListReadersA"))
+        return status;
+    if (!s.contexts.count(context))
+        return SCARD_E_INVALID_HANDLE;
+    if (s.scenario.readers.empty())
+        return SCARD_E_NO_READERS_AVAILABLE;
+    std::string list;
+    for (const Reader& r : s.scenario.readers)
+        list += r.name + '\0';
+    DWORD needed = static_cast<DWORD>(list.size() + 1);
+    if (readers && *length < needed) {
+        *length = needed;
+        return SCARD_E_INSUFFICIENT_BUFFER;
+    }
+    if (readers)
+        std::memcpy(readers, list.c_str(), needed);
+    *length = needed;
+    return SCARD_S_SUCCESS;
+}
+
+// Returns when a reader's state differs from the caller's current state,
+// as the platform does; waits for the scenario's next change otherwise.
+LONG WINAPI SCardGetStatusChangeA(SCARDCONTEXT context, DWORD timeout, LPSCARD_READERSTATEA states,
+                                  DWORD count) {
+    State& s = state();
+    std::unique_lock<std::mutex> guard(s.lock);
+    loaded();
+    std::ostringstream line;
+    line << "SCardGetStatusChangeA " << context << " " << timeout << " " << count;
+    for (DWORD i = 0; i < count; ++i)
+        line << " " << (states[i].szReader ? states[i].szReader : "(null)") << ":" << std::hex
+             << states[i].dwCurrentState << std::dec;
+    record(s, line.str());
+    if (LONG status = scripted(s, "SCardGetStatusChangeA"))
+        return status;
+    long limit = timeout == INFINITE ? s.scenario.cap : static_cast<long>(timeout);
+    long deadline = elapsed(s) + limit;
+    for (;;) {
+        if (s.stopped)
+            return SCARD_E_SERVICE_STOPPED;
+        if (!s.contexts.count(context))
+            return SCARD_E_INVALID_HANDLE;
+        long now = elapsed(s);
+        bool differs = false;
+        long next = -1;
+        for (DWORD i = 0; i < count; ++i) {
+            const Reader* r = findReader(s, states[i].szReader);
+            if (!r)
+                return SCARD_E_UNKNOWN_READER;
+            DWORD actual = readerState(*r, now);
+            DWORD current =
+                states[i].dwCurrentState & 0xFFFF & ~static_cast<DWORD>(SCARD_STATE_CHANGED);
+            states[i].dwEventState = actual;
+            states[i].cbAtr = 0;
+            if (actual & SCARD_STATE_PRESENT) {
+                states[i].cbAtr = static_cast<DWORD>(s.scenario.atr.size());
+                std::memcpy(states[i].rgbAtr, s.scenario.atr.data(), s.scenario.atr.size());
+            }
+            if (current != actual) {
+                states[i].dwEventState |= SCARD_STATE_CHANGED;
+                differs = true;
+            }
+            long change = nextChange(*r, now);
+            if (change >= 0 && (next < 0 || change < next))
+                next = change;
+        }
+        if (differs)
+            return SCARD_S_SUCCESS;
+        if (now >= deadline)
+            return timeout == INFINITE ? SCARD_E_SERVICE_STOPPED : SCARD_E_TIMEOUT;
+        long until = next >= 0 && next < deadline ? next : deadline;
+        s.changed.wait_for(guard, std::chrono::milliseconds(until - now));
+    }
+}
+
+LONG WINAPI SCardConnectA(SCARDCONTEXT context, LPCSTR reader, DWORD shareMode,
+                          DWORD preferredProtocols, LPSCARDHANDLE card, LPDWORD activeProtocol) {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    loaded();
+    record(s, "SCardConnectA " + number(context) + " " + (reader ? reader : "(null)") + " " +
+                  number(shareMode) + " " + number(preferredProtocols));
+    if (LONG status = scripted(s, "SCardConnectA"))
+        return status;
+    if (!s.contexts.count(context))
+        return SCARD_E_INVALID_HANDLE;
+    size_t index = 0;
+    const Reader* r = findReader(s, reader, &index);
+    if (!r)
+        return SCARD_E_UNKNOWN_READER;
+    if (!(readerState(*r, elapsed(s)) & SCARD_STATE_PRESENT))
+        return SCARD_E_NO_SMARTCARD;
+    if (!(preferredProtocols & s.scenario.protocol))
+        return SCARD_E_PROTO_MISMATCH;
+    *card = s.nextCard++;
+    s.cards[*card] = index;
+    *activeProtocol = s.scenario.protocol;
+    return SCARD_S_SUCCESS;
+}
+
+LONG WINAPI SCardDisconnect(SCARDHANDLE card, DWORD disposition) {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    loaded();
+    record(s, "SCardDisconnect " + number(card) + " " + number(disposition));
+    if (LONG status = scripted(s, "SCardDisconnect"))
+        return status;
+    return s.cards.erase(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
+}
+
+LONG WINAPI SCardBeginTransaction(SCARDHANDLE card) {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    loaded();
+    record(s, "SCardBeginTransaction " + number(card));
+    if (LONG status = scripted(s, "SCardBeginTransaction"))
+        return status;
+    return s.cards.count(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
+}
+
+LONG WINAPI SCardEndTransaction(SCARDHANDLE card, DWORD disposition) {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    loaded();
+    record(s, "SCardEndTransaction " + number(card) + " " + number(disposition));
+    if (LONG status = scripted(s, "SCardEndTransaction"))
+        return status;
+    return s.cards.count(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
+}
+
+LONG WINAPI SCardStatusA(SCARDHANDLE card, LPSTR name, LPDWORD nameLength, LPDWORD cardState,
+                         LPDWORD protocol, LPBYTE atr, LPDWORD atrLength) {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    loaded();
+    record(s, "SCardStatusA " + number(card) + " " + (nameLength ? number(*nameLength) : "null"));
+    if (LONG status = scripted(s, "SCardStatusA"))
+        return status;
+    auto c = s.cards.find(card);
+    if (c == s.cards.end())
+        return SCARD_E_INVALID_HANDLE;
+    const Reader& r = s.scenario.readers[c->second];
+    if (!(readerState(r, elapsed(s)) & SCARD_STATE_PRESENT))
+        return SCARD_W_REMOVED_CARD;
+    DWORD needed = static_cast<DWORD>(r.name.size() + 2);
+    if (name && nameLength && *nameLength < needed)
+        return SCARD_E_INSUFFICIENT_BUFFER;
+    if (atr && atrLength && *atrLength < s.scenario.atr.size())
+        return SCARD_E_INSUFFICIENT_BUFFER;
+    if (name && nameLength)
+        std::memcpy(name, (r.name + '\0').c_str(), needed);
+    if (nameLength)
+        *nameLength = needed;
+    if (cardState)
+        *cardState = SCARD_SPECIFIC;
+    if (protocol)
+        *protocol = s.scenario.protocol;
+    if (atr && atrLength)
+        std::memcpy(atr, s.scenario.atr.data(), s.scenario.atr.size());
+    if (atrLength)
+        *atrLength = static_cast<DWORD>(s.scenario.atr.size());
+    return SCARD_S_SUCCESS;
+}
+
+LONG WINAPI SCardTransmit(SCARDHANDLE card, LPCSCARD_IO_REQUEST sendRecord, LPCBYTE send,
+                          DWORD sendLength, LPSCARD_IO_REQUEST receiveRecord, LPBYTE receive,
+                          LPDWORD receiveLength) {
+    State& s = state();
+    std::unique_lock<std::mutex> guard(s.lock);
+    loaded();
+    std::ostringstream line;
+    line << "SCardTransmit " << card << " "
+         << (sendRecord ? number(sendRecord->dwProtocol) + "/" + number(sendRecord->cbPciLength)
+                        : std::string("null"))
+         << (receiveRecord ? " record " : " null ") << std::hex;
+    for (DWORD i = 0; i < sendLength; ++i)
+        line << (send[i] < 16 ? "0" : "") << static_cast<int>(send[i]);
+    record(s, line.str());
+    if (LONG status = scripted(s, "SCardTransmit"))
+        return status;
+    if (!s.cards.count(card))
+        return SCARD_E_INVALID_HANDLE;
+    if (s.scenario.delay > 0)
+        s.changed.wait_for(guard, std::chrono::milliseconds(s.scenario.delay),
+                           [&] { return s.stopped; });
+    const Bytes& response = s.scenario.response;
+    if (*receiveLength < response.size())
+        return SCARD_E_INSUFFICIENT_BUFFER;
+    std::memcpy(receive, response.data(), response.size());
+    *receiveLength = static_cast<DWORD>(response.size());
+    return SCARD_S_SUCCESS;
+}
+
+void WINAPI kitScenario(const char* text) {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.loaded = true;
+    s.scenario = parseScenario(text);
+    s.start = Clock::now();
+    s.stopped = false;
+    s.contexts.clear();
+    s.cards.clear();
+    s.nextContext = 1;
+    s.nextCard = 0x100;
+    s.calls.clear();
+    s.changed.notify_all();
+}
+
+DWORD WINAPI kitCalls(char* buffer, DWORD capacity) {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (buffer && capacity > 0) {
+        size_t n = s.calls.size() < capacity - 1 ? s.calls.size() : capacity - 1;
+        std::memcpy(buffer, s.calls.data(), n);
+        buffer[n] = '\0';
+    }
+    return static_cast<DWORD>(s.calls.size() + 1);
+}
+
+void WINAPI kitStopService(void) {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.stopped = true;
+    s.changed.notify_all();
+}
+
+} // extern "C"
