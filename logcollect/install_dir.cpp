@@ -3,6 +3,7 @@
 #include "platform/path_text.h"
 #include "platform/registry.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,7 +29,9 @@ char* readValue(platform::RegistryKey key, const char* name, bool* missing) {
     if (*missing) {
         return nullptr;
     }
-    auto* text = static_cast<char*>(std::calloc(size + 2, 1));
+    // A size with no room for the two zero bytes would wrap the copy's size
+    // round to a tiny one, into which the read below would then run.
+    auto* text = size <= ULONG_MAX - 2 ? static_cast<char*>(std::calloc(size + 2, 1)) : nullptr;
     if (!text) {
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "platform/program_file.h"
 #include "platform/registry.h"
 
+#include <climits>
 #include <cstring>
 
 FakeRegistry fakeRegistry;
@@ -39,7 +40,8 @@ long registryQueryValue(RegistryKey key, const char* name, unsigned char* data,
         return kRegistryNotFound;
     }
     if (!data) {
-        *size = static_cast<unsigned long>(value->size());
+        *size = fakeRegistry.sizeQueryReportsMaximum ? ULONG_MAX
+                                                     : static_cast<unsigned long>(value->size());
         return kRegistryOk;
     }
     if (name && fakeRegistry.pathReadFails) {

@@ -10,6 +10,7 @@ struct FakeRegistry {
     std::optional<std::string> defaultValue; // the key's default value
     bool pathReadFails = false;              // the size query of "Path" works, the read not
     std::string growAfterSizeQuery;          // appended to the value read at the next read
+    bool sizeQueryReportsMaximum = false;    // the size query answers the largest size there is
     int opens = 0;
     int closes = 0;
     int defaultQueries = 0;

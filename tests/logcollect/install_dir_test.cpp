@@ -143,3 +143,16 @@ TEST_F(InstallDir, CopyIsBoundedByTheRoomTheSizeCallReported) {
     EXPECT_EQ(buffer[0], '\0');
     EXPECT_EQ(buffer[1], '#');
 }
+
+// A size that leaves no room for the two zero bytes beyond it cannot be
+// given working storage: none, for "Path" and for the default value alike,
+// and nothing is read into a copy smaller than the size the read is given.
+TEST_F(InstallDir, SizeWithoutRoomForTheTerminatorsIsNone) {
+    fakeRegistry.keyExists = true;
+    fakeRegistry.sizeQueryReportsMaximum = true;
+    fakeRegistry.path = "C:" + sep + "Host";
+    EXPECT_EQ(lookUp(), "(none)");
+    fakeRegistry.path.reset();
+    fakeRegistry.defaultValue = "C:" + sep + "Host" + sep + "Host.exe";
+    EXPECT_EQ(lookUp(), "(none)");
+}
