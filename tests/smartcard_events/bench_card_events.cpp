@@ -122,22 +122,31 @@ int main(int argc, char** argv) {
         return fail("raw connect failed");
     unsigned char command[] = {0x00, 0x84, 0x00, 0x00, 0x08};
     std::vector<double> library, direct;
-    for (int i = 0; i < rounds; ++i) {
+    auto timeLibrary = [&]() {
         unsigned char response[258];
         unsigned long count = sizeof command, length = sizeof response;
         auto start = Clock::now();
         unsigned long status = adm.transmit(SCARD_PROTOCOL_T1, command, &count, response, &length);
         library.push_back(micros(Clock::now() - start));
-        if (status != 0)
-            return fail("transmit failed");
+        return status == 0;
+    };
+    auto timeRaw = [&]() {
+        unsigned char response[258];
         SCARD_IO_REQUEST sendRecord = {SCARD_PROTOCOL_T1, sizeof(SCARD_IO_REQUEST)};
         DWORD rawLength = sizeof response;
-        start = Clock::now();
+        auto start = Clock::now();
         LONG rawStatus = raw.transmit(rawCard, &sendRecord, command, sizeof command, nullptr,
                                       response, &rawLength);
         direct.push_back(micros(Clock::now() - start));
-        if (rawStatus != SCARD_S_SUCCESS)
-            return fail("raw transmit failed");
+        return rawStatus == SCARD_S_SUCCESS;
+    };
+    for (int i = 0; i < rounds; ++i) {
+        // Each goes first in every other round: at a tenth of a millisecond
+        // per exchange, the order alone shows in the medians.
+        bool first = i % 2 == 0 ? timeLibrary() : timeRaw();
+        bool second = i % 2 == 0 ? timeRaw() : timeLibrary();
+        if (!first || !second)
+            return fail("transmit failed");
     }
     adm.cardDisconnect(SCARD_LEAVE_CARD);
     raw.disconnect(rawCard, SCARD_LEAVE_CARD);

@@ -17,6 +17,20 @@ namespace {
 // Controls from the reader; power off (0) needs nothing from the card.
 constexpr unsigned char powerOn = 1, reset = 2, atrRequest = 4;
 
+// vpcd writes a frame's length and payload in two sends, without
+// TCP_NODELAY: Nagle's algorithm holds the payload back until the length is
+// acknowledged, and a delayed acknowledgement costs some 40 ms per frame.
+// Acknowledging at once after each read (Linux re-enters delayed mode by
+// itself, so this is repeated) keeps an exchange well under a millisecond.
+void acknowledgeNow(int socket) {
+#if defined(TCP_QUICKACK)
+    int one = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#else
+    (void)socket;
+#endif
+}
+
 // Reads exactly n bytes unless the wake pipe fires or the peer closes.
 bool readFully(int socket, int wake, unsigned char* data, size_t n) {
     while (n > 0) {
@@ -34,6 +48,7 @@ bool readFully(int socket, int wake, unsigned char* data, size_t n) {
                 continue;
             return false;
         }
+        acknowledgeNow(socket);
         data += got;
         n -= static_cast<size_t>(got);
     }
@@ -69,7 +84,8 @@ int connectLoopback(unsigned short port) {
         return -1;
     }
     int one = 1;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one); // our frames go out whole
+    acknowledgeNow(s);
     return s;
 }
 
