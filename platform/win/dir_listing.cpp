@@ -7,14 +7,52 @@
 
 // FindFirstFileA/FindNextFileA give the entries and their attribute bits as
 // they are; entries are opened by their full path. The ANSI calls take at
-// most MAX_PATH - 1 characters, which also bounds any descent through
-// directory links.
+// most MAX_PATH - 1 characters, which bounds the depth of a descent through
+// directory links, but not its breadth: two links back to an ancestor on
+// every level would give 2^depth paths. So each listing knows the file
+// identity of its directory, and a directory already open on the chain of
+// parents is not entered again.
 namespace platform {
+
+namespace {
+struct DirectoryIdentity {
+    bool known;
+    DWORD volume;
+    DWORD indexHigh;
+    DWORD indexLow;
+};
+
+// The identity of the directory a path leads to (through any links).
+DirectoryIdentity identityOf(const char* path) {
+    DirectoryIdentity id = {};
+    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return id;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(handle, &info)) {
+        id.known = true;
+        id.volume = info.dwVolumeSerialNumber;
+        id.indexHigh = info.nFileIndexHigh;
+        id.indexLow = info.nFileIndexLow;
+    }
+    CloseHandle(handle);
+    return id;
+}
+
+bool sameDirectory(const DirectoryIdentity& a, const DirectoryIdentity& b) {
+    return a.known && b.known && a.volume == b.volume && a.indexHigh == b.indexHigh &&
+           a.indexLow == b.indexLow;
+}
+} // namespace
 
 struct DirectoryListing {
     HANDLE find;
     bool pending; // data holds the entry FindFirstFileA gave, not yet taken
     WIN32_FIND_DATAA data;
+    DirectoryListing* parent;
+    DirectoryIdentity identity;
 };
 
 DirectoryListing* openListing(const char* path) {
@@ -37,11 +75,23 @@ DirectoryListing* openListing(const char* path) {
         return nullptr;
     }
     listing->pending = true;
+    listing->parent = nullptr;
+    listing->identity = identityOf(path);
     return listing;
 }
 
-DirectoryListing* openSubListing(DirectoryListing*, const char*, const char* path) {
-    return openListing(path);
+DirectoryListing* openSubListing(DirectoryListing* parent, const char*, const char* path) {
+    DirectoryIdentity identity = identityOf(path);
+    for (DirectoryListing* up = parent; up; up = up->parent) {
+        if (sameDirectory(identity, up->identity)) {
+            return nullptr;
+        }
+    }
+    DirectoryListing* listing = openListing(path);
+    if (listing) {
+        listing->parent = parent;
+    }
+    return listing;
 }
 
 bool nextEntry(DirectoryListing* listing, DirectoryEntry* entry) {
