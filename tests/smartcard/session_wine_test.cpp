@@ -1,7 +1,7 @@
 // A Windows host of Kvarsel.dll, linked against its import library, driving
 // a session against the winscard.dll double beside it (under Wine).
 #include "Kvarsel/CSCAdm.h"
-#include "winscard_double.h"
+#include "double_client.h"
 
 #include <gtest/gtest.h>
 
@@ -10,39 +10,10 @@
 
 namespace {
 
-// The double, loaded by the test itself so that its script and record stay
-// while Kvarsel loads and unloads it.
-class Double {
-  public:
-    Double() : module_(LoadLibraryA("winscard.dll")) {}
-    ~Double() {
-        if (module_)
-            FreeLibrary(module_);
-    }
-    bool loaded() const { return module_ && function<KitScenarioFn>("kitScenario"); }
-    void scenario(const char* text) { function<KitScenarioFn>("kitScenario")(text); }
-    std::vector<std::string> calls() {
-        auto read = function<KitCallsFn>("kitCalls");
-        std::string text(read(nullptr, 0), '\0');
-        read(&text[0], static_cast<DWORD>(text.size()));
-        std::vector<std::string> lines;
-        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-             start = end + 1)
-            lines.push_back(text.substr(start, end - start));
-        return lines;
-    }
-
-  private:
-    template <class Fn> Fn function(const char* name) const {
-        return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
-    }
-    HMODULE module_;
-};
-
 class WindowsHost : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(pcsc.loaded()) << "winscard.dll double beside the test"; }
-    Double pcsc;
+    kit::WinscardDouble pcsc;
 };
 
 using Lines = std::vector<std::string>;
