@@ -93,26 +93,37 @@ bool CardSession::send(const Bytes& command) {
         std::printf("transaction: %s\n", statusText(status).c_str());
         return false;
     }
-    Bytes data(command);
-    unsigned long sendLength = static_cast<unsigned long>(data.size());
-    unsigned char response[258 + 2];
-    unsigned long responseLength = sizeof response;
-    status = adm_.transmit(protocol_, data.data(), &sendLength, response, &responseLength);
+    Bytes answer;
+    status = exchange(command, answer);
     adm_.endTransaction(SCARD_LEAVE_CARD);
     std::printf("> %s\n", hex(command).c_str());
     if (status != 0) {
         std::printf("< %s\n", statusText(status).c_str());
         return false;
     }
-    Bytes answer(response, response + responseLength);
-    if (answer.size() >= 2) {
-        Bytes body(answer.begin(), answer.end() - 2);
-        std::printf("< %s%sSW %02X%02X\n", hex(body).c_str(), body.empty() ? "" : " ",
-                    answer[answer.size() - 2], answer.back());
-    } else {
-        std::printf("< %s (no status word)\n", hex(answer).c_str());
-    }
+    std::printf("< %s\n", answerText(answer).c_str());
     return true;
+}
+
+unsigned long CardSession::exchange(const Bytes& command, Bytes& answer) {
+    Bytes data(command);
+    unsigned long sendLength = static_cast<unsigned long>(data.size());
+    unsigned char response[258 + 2];
+    unsigned long responseLength = sizeof response;
+    unsigned long status =
+        adm_.transmit(protocol_, data.data(), &sendLength, response, &responseLength);
+    if (status == 0)
+        answer.assign(response, response + responseLength);
+    return status;
+}
+
+std::string answerText(const Bytes& answer) {
+    if (answer.size() < 2)
+        return hex(answer) + " (no status word)";
+    Bytes body(answer.begin(), answer.end() - 2);
+    char word[16];
+    std::snprintf(word, sizeof word, "SW %02X%02X", answer[answer.size() - 2], answer.back());
+    return hex(body) + (body.empty() ? "" : " ") + word;
 }
 
 bool parseHex(const std::string& text, Bytes& bytes) {

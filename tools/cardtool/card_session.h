@@ -26,6 +26,9 @@ class CardSession {
     // Sends one command inside a transaction and prints it with the answer
     // and its status word.
     bool send(const Bytes& command);
+    // Sends one command as it is (no transaction, nothing printed): the
+    // status, and the answer on success.
+    unsigned long exchange(const Bytes& command, Bytes& answer);
 
     CSCAdm& adm() { return adm_; }
     unsigned long protocol() const { return protocol_; }
@@ -41,5 +44,7 @@ bool parseHex(const std::string& text, Bytes& bytes);
 std::string hex(const Bytes& bytes);
 // A status as the platform's 32-bit word, e.g. 0x8010000C.
 std::string statusText(unsigned long status);
+// The answer as data and status word: "01 02 SW 9000".
+std::string answerText(const Bytes& answer);
 // Reads "--reader N" from args; -1 when absent. The other words stay in rest.
 int readerOption(const Args& args, Args& rest);

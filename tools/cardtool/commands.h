@@ -16,3 +16,7 @@ int listReadersCommand(const Args& args);
 int statusCommand(const Args& args);
 int sendCommand(const Args& args);
 int sessionCommand(const Args& args);
+int waitCommand(const Args& args);
+int notifyCommand(const Args& args);
+int timeCommand(const Args& args);
+int errorCommand(const Args& args);

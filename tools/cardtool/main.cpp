@@ -3,6 +3,14 @@
 //   cardtool readers
 //   cardtool status [--reader N]           ATR, state and protocol
 //   cardtool send [--reader N] APDU...     commands in hexadecimal
+//   cardtool wait [--timeout MS]           waitForCard on this thread
+//   cardtool notify insert|remove [--timeout MS]
+//                                          a card wait's window notice
+//   cardtool time [--reader N] [--count N] APDU
+//                                          one command N times: status words
+//                                          and transmit times (the command
+//                                          may be written in several words)
+//   cardtool error [--no-box] CODE         a status's text and error box
 // Without --reader the first reader that holds a card is used.
 #include "commands.h"
 
@@ -16,6 +24,10 @@ const Command commands[] = {
     {"readers", "", listReadersCommand},
     {"status", "[--reader N]", statusCommand},
     {"send", "[--reader N] APDU...", sendCommand},
+    {"wait", "[--timeout MS]", waitCommand},
+    {"notify", "insert|remove [--timeout MS]", notifyCommand},
+    {"time", "[--reader N] [--count N] APDU", timeCommand},
+    {"error", "[--no-box] CODE", errorCommand},
 };
 
 int usage() {
