@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +18,28 @@ std::vector<std::pair<std::int32_t, std::uint16_t>> clockReadings{{0, 0}};
 size_t nextReading = 0;
 bool failThread = false;
 int started = 0, ended = 0;
+// The library's threads are detached; the fake keeps them joinable and joins
+// each once it has ended. MinGW's winpthreads under Wine at times never runs
+// a new thread started just after a detached one has ended.
+struct FakeThread {
+    std::thread thread;
+    bool done = false;
+};
+std::list<FakeThread>& threads() {
+    static auto* all = new std::list<FakeThread>; // never destroyed: a hung thread stays joinable
+    return *all;
+}
+// With the lock held: joins the threads that have ended.
+void joinEnded() {
+    for (auto t = threads().begin(); t != threads().end();) {
+        if (t->done) {
+            t->thread.join(); // it has only the unlock and return left
+            t = threads().erase(t);
+        } else {
+            ++t;
+        }
+    }
+}
 std::vector<fake::Delivery> delivered;
 std::vector<fake::Box> shown;
 } // namespace
@@ -60,6 +83,7 @@ void resetPlatform() {
     nextReading = 0;
     failThread = false;
     started = ended = 0;
+    joinEnded();
     delivered.clear();
     shown.clear();
 }
@@ -83,13 +107,17 @@ long startDetachedThread(ThreadEntry entry, void* argument) {
             return -1;
         }
         ++started;
+        joinEnded();
+        threads().emplace_back();
+        FakeThread* self = &threads().back();
+        self->thread = std::thread([entry, argument, self] {
+            entry(argument);
+            std::lock_guard<std::mutex> guard(lock);
+            ++ended;
+            self->done = true;
+            changed.notify_all();
+        });
     }
-    std::thread([entry, argument] {
-        entry(argument);
-        std::lock_guard<std::mutex> guard(lock);
-        ++ended;
-        changed.notify_all();
-    }).detach();
     return 4242;
 }
 
