@@ -25,7 +25,8 @@ void showErrorBox(const char* text, const char* caption) {
     if (haveDisplay()) {
         std::string tool;
         if (!(tool = findOnPath("zenity")).empty()) {
-            if (runAndWait({tool, "--error", "--no-markup", "--title=" + title, "--text=" + body}) >= 0)
+            if (runAndWait(
+                    {tool, "--error", "--no-markup", "--title=" + title, "--text=" + body}) >= 0)
                 return;
         } else if (!(tool = findOnPath("kdialog")).empty()) {
             if (runAndWait({tool, "--title", title, "--error", body}) >= 0)

@@ -4,12 +4,16 @@
 
 namespace platform {
 
-LibraryHandle loadLibrary(const char* name) { return LoadLibraryA(name); }
+LibraryHandle loadLibrary(const char* name) {
+    return LoadLibraryA(name);
+}
 
 void* librarySymbol(LibraryHandle library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-void freeLibrary(LibraryHandle library) { FreeLibrary(static_cast<HMODULE>(library)); }
+void freeLibrary(LibraryHandle library) {
+    FreeLibrary(static_cast<HMODULE>(library));
+}
 
 } // namespace platform

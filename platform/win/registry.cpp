@@ -20,6 +20,8 @@ long registryQueryValue(RegistryKey key, const char* name, unsigned char* data,
     return status;
 }
 
-void registryCloseKey(RegistryKey key) { RegCloseKey(static_cast<HKEY>(key)); }
+void registryCloseKey(RegistryKey key) {
+    RegCloseKey(static_cast<HKEY>(key));
+}
 
 } // namespace platform

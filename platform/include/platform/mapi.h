@@ -51,7 +51,6 @@ using lpMapiMessage = MapiMessage*;
 constexpr FLAGS MAPI_LOGON_UI = 0x00000001;
 constexpr FLAGS MAPI_DIALOG = 0x00000008;
 
-using LPMAPISENDMAIL = unsigned long (*)(LHANDLE session, ULONG_PTR uiParam,
-                                         lpMapiMessage message, FLAGS flags,
-                                         unsigned long reserved);
+using LPMAPISENDMAIL = unsigned long (*)(LHANDLE session, ULONG_PTR uiParam, lpMapiMessage message,
+                                         FLAGS flags, unsigned long reserved);
 #endif
