@@ -2,6 +2,7 @@
 // or on a detached notification thread that tells the host's window.
 #include "Kvarsel/CSCAdm.h"
 #include "pcsc_binding.h"
+#include "reader_listing.h"
 #include "platform/notify.h"
 #include "platform/thread.h"
 
@@ -24,18 +25,23 @@ struct CardWaitRecord {
     KvarselReaderState readerState;
 };
 
-// Lists the readers through the object and prepares state for the first
-// one. Returns 0 and the list (the caller frees it), or a nonzero status
-// with nothing held. An empty list or empty first name is a failure: the
-// platform is never asked to watch a reader without a name.
-unsigned long prepareFirstReader(CSCAdm& adm, unsigned long currentState, unsigned long eventPreset,
-                                 KvarselReaderState& state, char*& list) {
+// Lists the readers on the object's context, as listReaders does, and
+// prepares state for the first one. Returns 0 and the list (the caller
+// frees it), or a nonzero status with nothing held. An empty list or empty
+// first name is a failure: the platform is never asked to watch a reader
+// without a name. A failed listing stops here, with the release's status
+// or, when the release went well, the listing's own: its context is given
+// back, and listing again would release it a second time.
+unsigned long prepareFirstReader(SCARDCONTEXT context, unsigned long currentState,
+                                 unsigned long eventPreset, KvarselReaderState& state,
+                                 char*& list) {
     list = nullptr;
     char* sizeQuery = nullptr;
     unsigned long length = 0;
-    unsigned long status = adm.listReaders(&sizeQuery, &length);
-    if (status != SCARD_S_SUCCESS)
-        return status;
+    unsigned long listingStatus;
+    unsigned long status = kvarsel::listReadersOn(context, &sizeQuery, &length, listingStatus);
+    if (status != SCARD_S_SUCCESS || listingStatus != SCARD_S_SUCCESS)
+        return status != SCARD_S_SUCCESS ? status : listingStatus;
     // A list without readers is its closing NUL alone.
     if (length <= 1 || length == static_cast<unsigned long>(-1))
         return SCARD_E_NO_READERS_AVAILABLE;
@@ -44,10 +50,13 @@ unsigned long prepareFirstReader(CSCAdm& adm, unsigned long currentState, unsign
     char* buffer = static_cast<char*>(std::calloc(length + 1, 1));
     if (!buffer)
         return SCARD_E_NO_MEMORY;
-    status = adm.listReaders(&buffer, &length);
-    if (status != SCARD_S_SUCCESS || buffer[0] == '\0') {
+    status = kvarsel::listReadersOn(context, &buffer, &length, listingStatus);
+    if (status != SCARD_S_SUCCESS || listingStatus != SCARD_S_SUCCESS || buffer[0] == '\0') {
         std::free(buffer);
-        return status != SCARD_S_SUCCESS ? status : SCARD_E_NO_READERS_AVAILABLE;
+        if (status == SCARD_S_SUCCESS)
+            status =
+                listingStatus != SCARD_S_SUCCESS ? listingStatus : SCARD_E_NO_READERS_AVAILABLE;
+        return status;
     }
     std::memset(&state, 0, sizeof state);
     state.szReader = buffer;
@@ -92,8 +101,8 @@ void cardWaitThread(void* argument) {
     kvarsel::releaseLibraryReference();
 }
 
-int startCardWait(CSCAdm& adm, unsigned long timeout, unsigned long window, unsigned long message,
-                  unsigned long currentState, unsigned long eventPreset) {
+int startCardWait(SCARDCONTEXT objectContext, unsigned long timeout, unsigned long window,
+                  unsigned long message, unsigned long currentState, unsigned long eventPreset) {
     const kvarsel::PcscEntryPoints pcsc = kvarsel::pcscEntryPoints();
     if (!pcsc.establishContext || !pcsc.getStatusChange)
         return -1;
@@ -112,7 +121,7 @@ int startCardWait(CSCAdm& adm, unsigned long timeout, unsigned long window, unsi
     if (pcsc.establishContext(SCARD_SCOPE_USER, nullptr, nullptr, &record->context) !=
         SCARD_S_SUCCESS)
         record->context = 0;
-    if (prepareFirstReader(adm, currentState, eventPreset, record->readerState,
+    if (prepareFirstReader(objectContext, currentState, eventPreset, record->readerState,
                            record->readerList) != SCARD_S_SUCCESS) {
         releaseRecord(record);
         kvarsel::releaseLibraryReference();
@@ -138,7 +147,7 @@ int CSCAdm::waitForCard(unsigned long timeout, KvarselReaderState*, int) {
     KvarselReaderState state;
     char* list;
     unsigned long status =
-        prepareFirstReader(*this, SCARD_STATE_EMPTY, SCARD_STATE_PRESENT, state, list);
+        prepareFirstReader(context, SCARD_STATE_EMPTY, SCARD_STATE_PRESENT, state, list);
     if (status != SCARD_S_SUCCESS)
         return static_cast<int>(status);
     auto wait = kvarsel::pcscEntryPoints().getStatusChange;
@@ -148,9 +157,9 @@ int CSCAdm::waitForCard(unsigned long timeout, KvarselReaderState*, int) {
 }
 
 int CSCAdm::waitForCardInsert(unsigned long timeout, unsigned long window, unsigned long message) {
-    return startCardWait(*this, timeout, window, message, SCARD_STATE_EMPTY, SCARD_STATE_PRESENT);
+    return startCardWait(context, timeout, window, message, SCARD_STATE_EMPTY, SCARD_STATE_PRESENT);
 }
 
 int CSCAdm::waitForCardRemove(unsigned long timeout, unsigned long window, unsigned long message) {
-    return startCardWait(*this, timeout, window, message, SCARD_STATE_PRESENT, SCARD_STATE_EMPTY);
+    return startCardWait(context, timeout, window, message, SCARD_STATE_PRESENT, SCARD_STATE_EMPTY);
 }

@@ -2,6 +2,7 @@
 #include "Kvarsel/CSCAdm.h"
 
 #include "pcsc_binding.h"
+#include "reader_listing.h"
 
 using kvarsel::noService;
 
@@ -30,12 +31,16 @@ static unsigned long releaseAfterFailedListing(const kvarsel::PcscEntryPoints& p
     return static_cast<unsigned long>(pcsc.releaseContext(context));
 }
 
+namespace kvarsel {
+
 // The size query always runs first and overwrites *length. On the fill call
 // *length holds the buffer's capacity on entry: a list that has grown beyond
 // it is not written; the caller gets SCARD_E_INSUFFICIENT_BUFFER and the new
 // size, and the context stays.
-unsigned long CSCAdm::listReaders(char** readers, unsigned long* length) {
-    kvarsel::PcscEntryPoints pcsc = kvarsel::pcscEntryPoints();
+unsigned long listReadersOn(SCARDCONTEXT context, char** readers, unsigned long* length,
+                            unsigned long& listingStatus) {
+    listingStatus = SCARD_S_SUCCESS;
+    PcscEntryPoints pcsc = pcscEntryPoints();
     if (!pcsc.listReaders)
         return noService;
     if (!length)
@@ -44,8 +49,10 @@ unsigned long CSCAdm::listReaders(char** readers, unsigned long* length) {
     const unsigned long capacity = *length;
 
     LONG status = pcsc.listReaders(context, nullptr, nullptr, length);
-    if (status != SCARD_S_SUCCESS)
+    if (status != SCARD_S_SUCCESS) {
+        listingStatus = static_cast<unsigned long>(status);
         return releaseAfterFailedListing(pcsc, context);
+    }
     if (!buffer)
         return SCARD_S_SUCCESS;
     if (*length > capacity)
@@ -55,7 +62,16 @@ unsigned long CSCAdm::listReaders(char** readers, unsigned long* length) {
     // Grown between the two calls: the platform wrote nothing either.
     if (status == static_cast<LONG>(SCARD_E_INSUFFICIENT_BUFFER))
         return static_cast<unsigned long>(status);
-    if (status != SCARD_S_SUCCESS)
+    if (status != SCARD_S_SUCCESS) {
+        listingStatus = static_cast<unsigned long>(status);
         return releaseAfterFailedListing(pcsc, context);
+    }
     return SCARD_S_SUCCESS;
+}
+
+} // namespace kvarsel
+
+unsigned long CSCAdm::listReaders(char** readers, unsigned long* length) {
+    unsigned long listingStatus;
+    return kvarsel::listReadersOn(context, readers, length, listingStatus);
 }

@@ -251,16 +251,27 @@ TEST(CardWaitWithoutReaders, EveryWaitFailsAndGivesBackWhatItTook) {
                 pc.listStatus = c.listStatus;
             };
 
+            // A context released twice may be another thread's by then: a
+            // failed listing is released once, whatever length it reported.
+            int stale = 0;
+            auto releasedNothingTwice = [&] { return pc.staleReleases == stale; };
+
             freshContext();
+            stale = pc.staleReleases;
             EXPECT_NE(0, adm.waitForCard(100, nullptr, 0));
+            EXPECT_TRUE(releasedNothingTwice());
             EXPECT_TRUE(onlyTheObjectsContextLeft());
 
             freshContext();
+            stale = pc.staleReleases;
             EXPECT_EQ(-1, adm.waitForCardInsert(100, kWindow, kMessage));
+            EXPECT_TRUE(releasedNothingTwice());
             EXPECT_TRUE(onlyTheObjectsContextLeft());
 
             freshContext();
+            stale = pc.staleReleases;
             EXPECT_EQ(-1, adm.waitForCardRemove(100, kWindow, kMessage));
+            EXPECT_TRUE(releasedNothingTwice());
             EXPECT_TRUE(onlyTheObjectsContextLeft());
 
             EXPECT_TRUE(pc.waits.empty()) << "a wait was made without a reader";

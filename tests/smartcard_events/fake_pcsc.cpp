@@ -29,8 +29,10 @@ LONG KIT_PCSC_CALL establishContext(DWORD, LPCVOID, LPCVOID, LPSCARDCONTEXT cont
 
 LONG KIT_PCSC_CALL releaseContext(SCARDCONTEXT context) {
     std::lock_guard<std::mutex> guard(state->lock);
-    if (state->openContexts.erase(context) == 0)
+    if (state->openContexts.erase(context) == 0) {
+        ++state->staleReleases;
         return SCARD_E_INVALID_HANDLE;
+    }
     return state->releaseStatus;
 }
 

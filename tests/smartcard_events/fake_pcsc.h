@@ -52,6 +52,7 @@ struct Pcsc {
     DWORD lengthOnFailure = 0;         // written on a failed listing
     std::string readersAtFill;         // when set: the list grew after the size query
     LONG releaseStatus = SCARD_S_SUCCESS;
+    int staleReleases = 0; // releases of a context that is not open
     std::vector<SCARDCONTEXT> listContexts;
 
     // Answered in order; a wait with none waits (at most 10 s, or its
