@@ -5,14 +5,21 @@
 
 #include <cstdio>
 
+namespace {
+// Prints the listed readers with their numbers; false when there is none.
+bool printReaders(CardSession& session) {
+    std::vector<std::string> names = session.readers();
+    for (size_t i = 0; i < names.size(); ++i)
+        std::printf("reader %zu: %s\n", i, names[i].c_str());
+    return !names.empty();
+}
+} // namespace
+
 int listReadersCommand(const Args&) {
     CardSession session;
     if (!session.start())
         return 1;
-    std::vector<std::string> names = session.readers();
-    for (size_t i = 0; i < names.size(); ++i)
-        std::printf("reader %zu: %s\n", i, names[i].c_str());
-    return names.empty() ? 1 : 0;
+    return printReaders(session) ? 0 : 1;
 }
 
 int statusCommand(const Args& args) {
@@ -49,9 +56,7 @@ int sessionCommand(const Args& args) {
     CardSession session;
     if (!session.start())
         return 1;
-    std::vector<std::string> names = session.readers();
-    for (size_t i = 0; i < names.size(); ++i)
-        std::printf("reader %zu: %s\n", i, names[i].c_str());
+    printReaders(session);
     if (!session.connect(reader) || !session.printState())
         return 1;
     const Bytes selectMasterFile{0x00, 0xA4, 0x00, 0x0C, 0x02, 0x3F, 0x00};
