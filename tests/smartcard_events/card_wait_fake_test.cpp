@@ -235,7 +235,7 @@ TEST(CardWaitWithoutReaders, EveryWaitFailsAndGivesBackWhatItTook) {
             // Only the object's context (the one its listing used) may be
             // left open after a wait.
             auto onlyTheObjectsContextLeft = [&pc] {
-                std::lock_guard<std::mutex> guard(pc.lock);
+                std::lock_guard<kit_sync::mutex> guard(pc.lock);
                 for (SCARDCONTEXT open : pc.openContexts)
                     if (pc.listContexts.empty() || open != pc.listContexts.back())
                         return false;

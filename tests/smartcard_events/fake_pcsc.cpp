@@ -18,7 +18,7 @@ bool libraryPresent = true;
 int libraryToken;
 
 LONG KIT_PCSC_CALL establishContext(DWORD, LPCVOID, LPCVOID, LPSCARDCONTEXT context) {
-    std::lock_guard<std::mutex> guard(state->lock);
+    std::lock_guard<kit_sync::mutex> guard(state->lock);
     ++state->establishCalls;
     if (state->establishStatus != SCARD_S_SUCCESS)
         return state->establishStatus;
@@ -28,7 +28,7 @@ LONG KIT_PCSC_CALL establishContext(DWORD, LPCVOID, LPCVOID, LPSCARDCONTEXT cont
 }
 
 LONG KIT_PCSC_CALL releaseContext(SCARDCONTEXT context) {
-    std::lock_guard<std::mutex> guard(state->lock);
+    std::lock_guard<kit_sync::mutex> guard(state->lock);
     if (state->openContexts.erase(context) == 0) {
         ++state->staleReleases;
         return SCARD_E_INVALID_HANDLE;
@@ -37,7 +37,7 @@ LONG KIT_PCSC_CALL releaseContext(SCARDCONTEXT context) {
 }
 
 LONG KIT_PCSC_CALL listReaders(SCARDCONTEXT context, LPCSTR, LPSTR buffer, LPDWORD length) {
-    std::lock_guard<std::mutex> guard(state->lock);
+    std::lock_guard<kit_sync::mutex> guard(state->lock);
     state->listContexts.push_back(context);
     if (state->listStatus != SCARD_S_SUCCESS) {
         *length = state->lengthOnFailure;
@@ -60,7 +60,7 @@ LONG KIT_PCSC_CALL listReaders(SCARDCONTEXT context, LPCSTR, LPSTR buffer, LPDWO
 
 LONG KIT_PCSC_CALL getStatusChange(SCARDCONTEXT context, DWORD timeout, KvarselReaderState* readers,
                                    DWORD count) {
-    std::unique_lock<std::mutex> guard(state->lock);
+    std::unique_lock<kit_sync::mutex> guard(state->lock);
     state->waits.push_back({context, timeout, count == 1 ? readers[0].szReader : "",
                             readers[0].dwCurrentState, state->libraryReferences});
     state->changed.notify_all();
@@ -80,7 +80,7 @@ LONG KIT_PCSC_CALL transmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendRecord
                             const BYTE* command, DWORD commandLength,
                             SCARD_IO_REQUEST* receiveRecord, BYTE* response,
                             DWORD* responseLength) {
-    std::lock_guard<std::mutex> guard(state->lock);
+    std::lock_guard<kit_sync::mutex> guard(state->lock);
     state->transmits.push_back({card, *sendRecord, receiveRecord == nullptr,
                                 std::vector<unsigned char>(command, command + commandLength)});
     if (state->transmitStatus != SCARD_S_SUCCESS)
@@ -109,18 +109,18 @@ const Entry kEntries[] = {
 } // namespace
 
 void Pcsc::answer(LONG status, DWORD eventState) {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<kit_sync::mutex> guard(lock);
     answers.push_back({status, eventState});
     changed.notify_all();
 }
 
 bool Pcsc::waitForWaits(size_t n) {
-    std::unique_lock<std::mutex> guard(lock);
+    std::unique_lock<kit_sync::mutex> guard(lock);
     return changed.wait_for(guard, std::chrono::seconds(10), [&] { return waits.size() >= n; });
 }
 
 size_t Pcsc::openContextCount() {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<kit_sync::mutex> guard(lock);
     return openContexts.size();
 }
 
@@ -149,7 +149,7 @@ namespace platform {
 LibraryHandle loadLibrary(const char*) {
     if (!fake::libraryPresent)
         return nullptr;
-    std::lock_guard<std::mutex> guard(fake::state->lock);
+    std::lock_guard<kit_sync::mutex> guard(fake::state->lock);
     ++fake::state->libraryReferences;
     return &fake::libraryToken;
 }
@@ -165,7 +165,7 @@ void* librarySymbol(LibraryHandle library, const char* name) {
 }
 
 void freeLibrary(LibraryHandle) {
-    std::lock_guard<std::mutex> guard(fake::state->lock);
+    std::lock_guard<kit_sync::mutex> guard(fake::state->lock);
     --fake::state->libraryReferences;
 }
 

@@ -5,9 +5,8 @@
 // read back what the library passed.
 #include "Kvarsel/CSCAdm.h"
 
-#include <condition_variable>
 #include <deque>
-#include <mutex>
+#include "test_sync.h"
 #include <set>
 #include <string>
 #include <vector>
@@ -35,8 +34,8 @@ struct TransmitCall {
 };
 
 struct Pcsc {
-    std::mutex lock;
-    std::condition_variable changed;
+    kit_sync::mutex lock;
+    kit_sync::condition_variable changed;
 
     int libraryReferences = 0;
 

@@ -6,14 +6,12 @@
 #include "platform/thread.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <list>
-#include <mutex>
-#include <thread>
+#include "test_sync.h"
 
 namespace {
-std::mutex lock;
-std::condition_variable changed;
+kit_sync::mutex lock;
+kit_sync::condition_variable changed;
 std::vector<std::pair<std::int32_t, std::uint16_t>> clockReadings{{0, 0}};
 size_t nextReading = 0;
 bool failThread = false;
@@ -22,7 +20,7 @@ int started = 0, ended = 0;
 // each once it has ended. MinGW's winpthreads under Wine at times never runs
 // a new thread started just after a detached one has ended.
 struct FakeThread {
-    std::thread thread;
+    kit_sync::thread thread;
     bool done = false;
 };
 std::list<FakeThread>& threads() {
@@ -47,38 +45,38 @@ std::vector<fake::Box> shown;
 namespace fake {
 
 void setClockReadings(std::vector<std::pair<std::int32_t, std::uint16_t>> readings) {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<kit_sync::mutex> guard(lock);
     clockReadings = std::move(readings);
     nextReading = 0;
 }
 
 void failNextThreadStart() {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<kit_sync::mutex> guard(lock);
     failThread = true;
 }
 
 int threadsStarted() {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<kit_sync::mutex> guard(lock);
     return started;
 }
 
 bool waitForThreadsEnded(int n) {
-    std::unique_lock<std::mutex> guard(lock);
+    std::unique_lock<kit_sync::mutex> guard(lock);
     return changed.wait_for(guard, std::chrono::seconds(15), [&] { return ended >= n; });
 }
 
 std::vector<Delivery> deliveries() {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<kit_sync::mutex> guard(lock);
     return delivered;
 }
 
 std::vector<Box> boxes() {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<kit_sync::mutex> guard(lock);
     return shown;
 }
 
 void resetPlatform() {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<kit_sync::mutex> guard(lock);
     clockReadings = {{0, 0}};
     nextReading = 0;
     failThread = false;
@@ -93,7 +91,7 @@ void resetPlatform() {
 namespace platform {
 
 void readWallClock(WallClockReading& reading) {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<kit_sync::mutex> guard(lock);
     const auto& r = clockReadings[nextReading < clockReadings.size() ? nextReading++
                                                                      : clockReadings.size() - 1];
     reading = {r.first, r.second, -60, 0};
@@ -101,7 +99,7 @@ void readWallClock(WallClockReading& reading) {
 
 long startDetachedThread(ThreadEntry entry, void* argument) {
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<kit_sync::mutex> guard(lock);
         if (failThread) {
             failThread = false;
             return -1;
@@ -110,9 +108,9 @@ long startDetachedThread(ThreadEntry entry, void* argument) {
         joinEnded();
         threads().emplace_back();
         FakeThread* self = &threads().back();
-        self->thread = std::thread([entry, argument, self] {
+        self->thread = kit_sync::thread([entry, argument, self] {
             entry(argument);
-            std::lock_guard<std::mutex> guard(lock);
+            std::lock_guard<kit_sync::mutex> guard(lock);
             ++ended;
             self->done = true;
             changed.notify_all();
@@ -123,7 +121,7 @@ long startDetachedThread(ThreadEntry entry, void* argument) {
 
 void sendWindowMessage(unsigned long window, unsigned long message, unsigned long wParam,
                        long lParam) {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<kit_sync::mutex> guard(lock);
     delivered.push_back({window, message, wParam, lParam});
 }
 
@@ -133,7 +131,7 @@ int registerWindowReceiver(unsigned long, WindowReceiver, void*) {
 void unregisterWindowReceiver(unsigned long) {}
 
 void showErrorBox(const char* text, const char* caption) {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<kit_sync::mutex> guard(lock);
     shown.push_back({text, caption});
 }
 

@@ -7,12 +7,11 @@
 
 #include <cctype>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
+#include "test_sync.h"
 #include <set>
 #include <sstream>
 #include <string>
@@ -45,8 +44,8 @@ struct Scenario {
 };
 
 struct State {
-    std::mutex lock;
-    std::condition_variable changed;
+    kit_sync::mutex lock;
+    kit_sync::condition_variable changed;
     bool loaded = false;
     Scenario scenario;
     Clock::time_point start = Clock::now();
@@ -206,7 +205,7 @@ extern "C" {
 
 LONG WINAPI SCardEstablishContext(DWORD scope, LPCVOID, LPCVOID, LPSCARDCONTEXT context) {
     State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::lock_guard<kit_sync::mutex> guard(s.lock);
     loaded();
     record(s, "SCardEstablishContext " + number(scope));
     if (LONG status = scripted(s, "SCardEstablishContext"))
@@ -218,7 +217,7 @@ LONG WINAPI SCardEstablishContext(DWORD scope, LPCVOID, LPCVOID, LPSCARDCONTEXT 
 
 LONG WINAPI SCardReleaseContext(SCARDCONTEXT context) {
     State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::lock_guard<kit_sync::mutex> guard(s.lock);
     loaded();
     record(s, "SCardReleaseContext " + number(context));
     if (LONG status = scripted(s, "SCardReleaseContext"))
@@ -231,7 +230,7 @@ LONG WINAPI SCardReleaseContext(SCARDCONTEXT context) {
 
 LONG WINAPI SCardListReadersA(SCARDCONTEXT context, LPCSTR, LPSTR readers, LPDWORD length) {
     State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::lock_guard<kit_sync::mutex> guard(s.lock);
     loaded();
     record(s, "SCardListReadersA " + number(context) +
                   (readers ? " buffer " + number(*length) : std::string(" null")));
@@ -260,7 +259,7 @@ LONG WINAPI SCardListReadersA(SCARDCONTEXT context, LPCSTR, LPSTR readers, LPDWO
 LONG WINAPI SCardGetStatusChangeA(SCARDCONTEXT context, DWORD timeout, LPSCARD_READERSTATEA states,
                                   DWORD count) {
     State& s = state();
-    std::unique_lock<std::mutex> guard(s.lock);
+    std::unique_lock<kit_sync::mutex> guard(s.lock);
     loaded();
     std::ostringstream line;
     line << "SCardGetStatusChangeA " << context << " " << timeout << " " << count;
@@ -313,7 +312,7 @@ LONG WINAPI SCardGetStatusChangeA(SCARDCONTEXT context, DWORD timeout, LPSCARD_R
 LONG WINAPI SCardConnectA(SCARDCONTEXT context, LPCSTR reader, DWORD shareMode,
                           DWORD preferredProtocols, LPSCARDHANDLE card, LPDWORD activeProtocol) {
     State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::lock_guard<kit_sync::mutex> guard(s.lock);
     loaded();
     record(s, "SCardConnectA " + number(context) + " " + (reader ? reader : "(null)") + " " +
                   number(shareMode) + " " + number(preferredProtocols));
@@ -337,7 +336,7 @@ LONG WINAPI SCardConnectA(SCARDCONTEXT context, LPCSTR reader, DWORD shareMode,
 
 LONG WINAPI SCardDisconnect(SCARDHANDLE card, DWORD disposition) {
     State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::lock_guard<kit_sync::mutex> guard(s.lock);
     loaded();
     record(s, "SCardDisconnect " + number(card) + " " + number(disposition));
     if (LONG status = scripted(s, "SCardDisconnect"))
@@ -347,7 +346,7 @@ LONG WINAPI SCardDisconnect(SCARDHANDLE card, DWORD disposition) {
 
 LONG WINAPI SCardBeginTransaction(SCARDHANDLE card) {
     State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::lock_guard<kit_sync::mutex> guard(s.lock);
     loaded();
     record(s, "SCardBeginTransaction " + number(card));
     if (LONG status = scripted(s, "SCardBeginTransaction"))
@@ -357,7 +356,7 @@ LONG WINAPI SCardBeginTransaction(SCARDHANDLE card) {
 
 LONG WINAPI SCardEndTransaction(SCARDHANDLE card, DWORD disposition) {
     State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::lock_guard<kit_sync::mutex> guard(s.lock);
     loaded();
     record(s, "SCardEndTransaction " + number(card) + " " + number(disposition));
     if (LONG status = scripted(s, "SCardEndTransaction"))
@@ -368,7 +367,7 @@ LONG WINAPI SCardEndTransaction(SCARDHANDLE card, DWORD disposition) {
 LONG WINAPI SCardStatusA(SCARDHANDLE card, LPSTR name, LPDWORD nameLength, LPDWORD cardState,
                          LPDWORD protocol, LPBYTE atr, LPDWORD atrLength) {
     State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::lock_guard<kit_sync::mutex> guard(s.lock);
     loaded();
     record(s, "SCardStatusA " + number(card) + " " + (nameLength ? number(*nameLength) : "null"));
     if (LONG status = scripted(s, "SCardStatusA"))
@@ -403,7 +402,7 @@ LONG WINAPI SCardTransmit(SCARDHANDLE card, LPCSCARD_IO_REQUEST sendRecord, LPCB
                           DWORD sendLength, LPSCARD_IO_REQUEST receiveRecord, LPBYTE receive,
                           LPDWORD receiveLength) {
     State& s = state();
-    std::unique_lock<std::mutex> guard(s.lock);
+    std::unique_lock<kit_sync::mutex> guard(s.lock);
     loaded();
     std::ostringstream line;
     line << "SCardTransmit " << card << " "
@@ -430,7 +429,7 @@ LONG WINAPI SCardTransmit(SCARDHANDLE card, LPCSCARD_IO_REQUEST sendRecord, LPCB
 
 void WINAPI kitScenario(const char* text) {
     State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::lock_guard<kit_sync::mutex> guard(s.lock);
     s.loaded = true;
     s.scenario = parseScenario(text);
     s.start = Clock::now();
@@ -445,7 +444,7 @@ void WINAPI kitScenario(const char* text) {
 
 DWORD WINAPI kitCalls(char* buffer, DWORD capacity) {
     State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::lock_guard<kit_sync::mutex> guard(s.lock);
     if (buffer && capacity > 0) {
         size_t n = s.calls.size() < capacity - 1 ? s.calls.size() : capacity - 1;
         std::memcpy(buffer, s.calls.data(), n);
@@ -456,7 +455,7 @@ DWORD WINAPI kitCalls(char* buffer, DWORD capacity) {
 
 void WINAPI kitStopService(void) {
     State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
+    std::lock_guard<kit_sync::mutex> guard(s.lock);
     s.stopped = true;
     s.changed.notify_all();
 }
