@@ -13,12 +13,14 @@ const char kAppPathsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App P
 
 // The call with a buffer has no size argument. The size call of the
 // calling pattern tells what room the caller will obtain (its result + 1),
-// so it is remembered here, per thread, and the next call with a buffer on
-// the same thread copies no more than that. A value that grew in between
-// no longer fits: that call reports none rather than a cut-off directory.
-// A call with a buffer that no size call preceded has no known room and
-// reports none as well.
-thread_local int roomFromSizeCall = 0;
+// so it is remembered here, and the next call with a buffer copies no more
+// than that. A value that grew in between no longer fits: that call reports
+// none rather than a cut-off directory. A call with a buffer that no size
+// call preceded has no known room and reports none as well. One value for
+// the process: its one caller, Orvendel, has a single thread (a
+// thread_local would link MinGW's emulated thread-local storage, whose
+// imports Windows 98 lacks).
+int roomFromSizeCall = 0;
 
 // Reads a value into a zero-filled working copy of (size + 2) bytes, so the
 // text ends in a zero even when the stored value has none. Null when the

@@ -6,8 +6,8 @@
 #include "platform/notify.h"
 #include "platform/thread.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <stdlib.h>
+#include <string.h>
 
 namespace {
 
@@ -47,18 +47,18 @@ unsigned long prepareFirstReader(SCARDCONTEXT context, unsigned long currentStat
         return SCARD_E_NO_READERS_AVAILABLE;
     // One byte more than asked for, zero-filled: the first name ends inside
     // the buffer whatever the fill writes.
-    char* buffer = static_cast<char*>(std::calloc(length + 1, 1));
+    char* buffer = static_cast<char*>(calloc(length + 1, 1));
     if (!buffer)
         return SCARD_E_NO_MEMORY;
     status = kvarsel::listReadersOn(context, &buffer, &length, listingStatus);
     if (status != SCARD_S_SUCCESS || listingStatus != SCARD_S_SUCCESS || buffer[0] == '\0') {
-        std::free(buffer);
+        free(buffer);
         if (status == SCARD_S_SUCCESS)
             status =
                 listingStatus != SCARD_S_SUCCESS ? listingStatus : SCARD_E_NO_READERS_AVAILABLE;
         return status;
     }
-    std::memset(&state, 0, sizeof state);
+    memset(&state, 0, sizeof state);
     state.szReader = buffer;
     state.pvUserData = nullptr;
     state.dwCurrentState = currentState;
@@ -75,8 +75,8 @@ void releaseRecord(CardWaitRecord* record) {
         if (auto release = kvarsel::pcscEntryPoints().releaseContext)
             release(record->context);
     }
-    std::free(record->readerList);
-    std::free(record);
+    free(record->readerList);
+    free(record);
 }
 
 void cardWaitThread(void* argument) {
@@ -111,7 +111,7 @@ int startCardWait(SCARDCONTEXT objectContext, unsigned long timeout, unsigned lo
     // reference of its own, taken before it exists and given back last.
     if (!kvarsel::acquireLibraryReference())
         return -1;
-    CardWaitRecord* record = static_cast<CardWaitRecord*>(std::calloc(1, sizeof(CardWaitRecord)));
+    CardWaitRecord* record = static_cast<CardWaitRecord*>(calloc(1, sizeof(CardWaitRecord)));
     if (!record) {
         kvarsel::releaseLibraryReference();
         return -1;
@@ -152,7 +152,7 @@ int CSCAdm::waitForCard(unsigned long timeout, KvarselReaderState*, int) {
         return static_cast<int>(status);
     auto wait = kvarsel::pcscEntryPoints().getStatusChange;
     status = wait ? wait(context, timeout, &state, 1) : kvarsel::noService;
-    std::free(list);
+    free(list);
     return static_cast<int>(status);
 }
 

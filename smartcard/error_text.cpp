@@ -1,8 +1,8 @@
 // The error box's sentences and the composition of its message.
 #include "error_text.h"
+#include "platform/text_format.h"
 
-#include <cstddef>
-#include <cstdio>
+#include <stddef.h>
 
 namespace kvarsel {
 
@@ -57,7 +57,7 @@ const char* const kSecondRun[] = {
     "The smart card has been removed, so that further communication is not possible",
 };
 
-template <std::size_t N>
+template <size_t N>
 const char* lookUp(unsigned long code, unsigned long start, const char* const (&run)[N]) {
     return code >= start && code - start < N ? run[code - start] : nullptr;
 }
@@ -78,9 +78,9 @@ const char* smartCardErrorText(unsigned long code) {
 
 void formatSmartCardError(unsigned long code, char (&message)[kErrorMessageSize]) {
     char text[kErrorTextSize];
-    std::snprintf(text, sizeof text, "%s", smartCardErrorText(code));
-    std::snprintf(message, sizeof message, "%s (0x%XL):\n\n%s", kHeader,
-                  static_cast<unsigned int>(low32(code)), text);
+    platform::formatText(text, sizeof text, "%s", smartCardErrorText(code));
+    platform::formatText(message, sizeof message, "%s (0x%XL):\n\n%s", kHeader,
+                         static_cast<unsigned int>(low32(code)), text);
 }
 
 } // namespace kvarsel

@@ -3,7 +3,7 @@
 #include "pcsc_binding.h"
 #include "platform/clock.h"
 
-#include <cstdint>
+#include <stdint.h>
 
 namespace {
 
@@ -18,9 +18,8 @@ void takeTimeStamp(KvarselTimeStamp& stamp) {
 
 // Two's-complement reading of a 32-bit pattern, without relying on how the
 // compiler converts an out-of-range unsigned value.
-std::int32_t signed32(std::uint32_t bits) {
-    return bits <= 0x7FFFFFFFu ? static_cast<std::int32_t>(bits)
-                               : -static_cast<std::int32_t>(~bits) - 1;
+int32_t signed32(uint32_t bits) {
+    return bits <= 0x7FFFFFFFu ? static_cast<int32_t>(bits) : -static_cast<int32_t>(~bits) - 1;
 }
 
 } // namespace
@@ -51,10 +50,10 @@ unsigned long CSCAdm::transmit(unsigned long protocol, unsigned char* send,
 // across the 32-bit seconds' wrap still comes out right, and a clock set
 // back in between gives a negative time.
 void CSCAdm::calcTransmitTime() {
-    std::uint32_t seconds = static_cast<std::uint32_t>(transmitEnd.time) -
-                            static_cast<std::uint32_t>(transmitStart.time);
-    std::uint32_t milliseconds = seconds * 1000u + static_cast<std::uint16_t>(transmitEnd.millitm) -
-                                 static_cast<std::uint16_t>(transmitStart.millitm);
+    uint32_t seconds =
+        static_cast<uint32_t>(transmitEnd.time) - static_cast<uint32_t>(transmitStart.time);
+    uint32_t milliseconds = seconds * 1000u + static_cast<uint16_t>(transmitEnd.millitm) -
+                            static_cast<uint16_t>(transmitStart.millitm);
     transmitTime = signed32(milliseconds);
 }
 

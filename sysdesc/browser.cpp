@@ -3,10 +3,10 @@
 #include "language_names.h"
 #include "platform/registry.h"
 #include "platform/version_info.h"
+#include "platform/text_format.h"
 
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <new>
 
 namespace {
@@ -21,7 +21,7 @@ constexpr unsigned long kVersionLimit = 50;
 constexpr std::uint16_t kNoLanguage = 0xFFFF;
 
 void writeText(char* destination, const char* text) {
-    std::snprintf(destination, kFieldRoom, "%s", text);
+    platform::formatText(destination, kFieldRoom, "%s", text);
 }
 
 std::uint16_t firstTranslationLanguage(const unsigned char* block, unsigned long size) {

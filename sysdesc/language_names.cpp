@@ -1,7 +1,7 @@
 #include "language_names.h"
+#include "platform/text_format.h"
 
 #include <cstddef>
-#include <cstdio>
 
 namespace {
 
@@ -183,7 +183,7 @@ const char* getLanguageName(std::uint16_t id) {
     }
     if (low < kNameCount && kNames[low].id == id)
         return kNames[low].name;
-    std::snprintf(unknownName, sizeof unknownName, "Ukjent spr\xE5k (Kode 0x%4.4X)",
-                  static_cast<unsigned>(id));
+    platform::formatText(unknownName, sizeof unknownName, "Ukjent spr\xE5k (Kode 0x%4.4X)",
+                         static_cast<unsigned>(id));
     return unknownName;
 }

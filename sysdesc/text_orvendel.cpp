@@ -1,14 +1,13 @@
 // The program's browser version lookup: an unreadable "Version" value is
 // reported with the read's status code.
 #include "browser.h"
-
-#include <cstdio>
+#include "platform/text_format.h"
 
 namespace {
 
 void versionUnreadable(char* destination, std::size_t room, unsigned long status) {
-    std::snprintf(destination, room, "Finner ikke Internet Explorer versjon (Feilkode %lX)",
-                  status);
+    platform::formatText(destination, room, "Finner ikke Internet Explorer versjon (Feilkode %lX)",
+                         status);
 }
 
 } // namespace

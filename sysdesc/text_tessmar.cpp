@@ -1,13 +1,12 @@
 // The export's browser version lookup: an unreadable "Version" value is
 // reported without a code.
 #include "browser.h"
-
-#include <cstdio>
+#include "platform/text_format.h"
 
 namespace {
 
 void versionUnreadable(char* destination, std::size_t room, unsigned long) {
-    std::snprintf(destination, room, "%s", "Finner ikke Internet Explorer versjon");
+    platform::formatText(destination, room, "%s", "Finner ikke Internet Explorer versjon");
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "windows_version.h"
 
 #include "platform/os_version.h"
+#include "platform/text_format.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -110,10 +110,11 @@ WindowsKind getWindowsVersion(std::uint32_t* major, std::uint32_t* minor, std::u
 int describeWindowsVersion(std::uint32_t kind, std::uint32_t major, std::uint32_t minor,
                            std::uint32_t build, const char* servicePack, char* destination) {
     const char* name = kindName(kind);
-    int written = name ? std::snprintf(destination, kLineRoom, "%s", name)
-                       : std::snprintf(destination, kLineRoom, "Ukjent (%lu)",
-                                       static_cast<unsigned long>(kind));
-    written += std::snprintf(destination + written, kLineRoom - written,
+    int written = name ? platform::formatText(destination, kLineRoom, "%s", name)
+                       : platform::formatText(destination, kLineRoom, "Ukjent (%lu)",
+                                              static_cast<unsigned long>(kind));
+    written +=
+        platform::formatText(destination + written, kLineRoom - written,
                              " Versjon %lu.%lu, Build %lu ", static_cast<unsigned long>(major),
                              static_cast<unsigned long>(minor), static_cast<unsigned long>(build));
     // Copied as text, never used as a format. A text longer than the

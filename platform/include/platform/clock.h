@@ -1,15 +1,15 @@
 #pragma once
 // The C runtime's wall-clock reading with milliseconds, in the four fields
 // of the Windows runtime's time-stamp record.
-#include <cstdint>
+#include <stdint.h>
 
 namespace platform {
 
 struct WallClockReading {
-    std::int32_t seconds;       // since 1970-01-01 00:00 UTC (wraps in 2038)
-    std::uint16_t milliseconds; // 0 to 999
-    std::int16_t zoneMinutesWest;
-    std::int16_t daylight;
+    int32_t seconds;       // since 1970-01-01 00:00 UTC (wraps in 2038)
+    uint16_t milliseconds; // 0 to 999
+    int16_t zoneMinutesWest;
+    int16_t daylight;
 };
 
 // Reads the clock as the last step, so that a caller timing the next
