@@ -30,8 +30,8 @@ const char* const kFirstRun[] = {
     "The operation requires a Smart Card, but no Smart Card is currently in the device",
     "The specified smart card name is not recognized",
     "The system could not dispose of the media in the requested manner",
-    "The requested protocols are incompatible with the protocol currently in use with the smart "
-    "card",
+    ("The requested protocols are incompatible with the protocol currently in use with the "
+     "smart card"),
     "The reader or smart card is not ready to accept commands",
     "One or more of the supplied parameters values could not be properly interpreted",
     "The action was cancelled by the system, presumably to log off or shut down",

@@ -4,6 +4,8 @@
 
 #include "pcsc_binding.h"
 
+#include <stdlib.h>
+
 // Every field starts at zero, so a transmit time read before the first
 // transmit is 0 and a card handle is never read unset.
 CSCAdm::CSCAdm(int showErrors)
@@ -26,4 +28,21 @@ int CSCAdm::getCardConnected() {
 
 void CSCAdm::setCardDisconnected() {
     cardConnected = 0;
+}
+
+// malloc never returns null for a size of 0 here: the class is never empty.
+void* CSCAdm::operator new(size_t size) noexcept {
+    return malloc(size);
+}
+
+void CSCAdm::operator delete(void* object) noexcept {
+    free(object);
+}
+
+void* CSCAdm::operator new[](size_t size) noexcept {
+    return malloc(size);
+}
+
+void CSCAdm::operator delete[](void* objects) noexcept {
+    free(objects);
 }

@@ -23,6 +23,7 @@ typedef struct __timeb32 KvarselTimeStamp;
 #endif
 #else
 #include <PCSC/winscard.h>
+#include <stddef.h>
 #include <stdint.h>
 typedef SCARD_READERSTATE KvarselReaderState;
 // The same four fields as the Windows runtime's reading.
@@ -41,6 +42,15 @@ class KVARSEL_API CSCAdm {
     CSCAdm(const CSCAdm& source);
     CSCAdm& operator=(const CSCAdm& source);
     virtual ~CSCAdm();
+
+    // An object a host makes with new comes from the library's own heap
+    // (msvcrt.dll's on Windows) and goes back to it with delete, through
+    // the virtual destructor, whatever C runtime the host itself uses.
+    // Without memory, new gives a null pointer and constructs nothing.
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* object) noexcept;
+    static void* operator new[](size_t size) noexcept;
+    static void operator delete[](void* objects) noexcept;
 
     // Loads the PC/SC library and binds its entry points for every object:
     // 0, or 0xFFFFFFFF when the library cannot be loaded. Each successful
@@ -90,6 +100,8 @@ class KVARSEL_API CSCAdm {
     void error(unsigned long code);
 
   private:
+    // The Windows builds pin this layout (smartcard/win/class_layout.cpp).
+    friend struct CSCAdmLayout;
     void calcTransmitTime();
 
     SCARDCONTEXT context;
