@@ -28,7 +28,7 @@ set(CMAKE_CXX_FLAGS_INIT "${_kit_flags} -fno-exceptions -fno-rtti")
 # tables, which Windows before XP SP2 does not know either. PE subsystem and
 # operating-system version 4.0, so that Windows 98 and NT 4.0 load them.
 set(_kit_link "-fuse-ld=lld-link -nostdlib -Wl,/nodefaultlib -Wl,/safeseh:no -Wl,/osversion:4.0")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_kit_link} -Wl,/subsystem:windows,4.0")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_kit_link} -Xlinker /subsystem:windows,4.0")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${_kit_link}")
 set(CMAKE_CXX_STANDARD_LIBRARIES
     "${KIT_MINGW_ROOT}/lib/libkernel32.a ${KIT_MINGW_ROOT}/lib/libuser32.a ${KIT_MINGW_ROOT}/lib/libmsvcrt.a")

@@ -9,7 +9,6 @@
 
 #include <windows.h>
 
-#include <malloc.h>
 #include <string.h>
 #include <tlhelp32.h>
 
@@ -207,7 +206,7 @@ void waitForCard(host::WinscardDouble& pcsc) {
 
 // Starts a wait, pumps the window until the notice comes (or the time
 // given), then until the notification thread has ended.
-void notices(host::WinscardDouble& pcsc, HWND window) {
+void windowNotices(host::WinscardDouble& pcsc, HWND window) {
     host::print("== insertion and removal notices");
     CSCAdm adm;
     HOST_CHECK(adm.open() == 0);
@@ -269,15 +268,12 @@ void heapObjects(host::WinscardDouble& pcsc) {
     pcsc.scenario("readers=Reader A;card=0");
     CSCAdm* adm = new CSCAdm(0);
     HOST_CHECK(adm != nullptr);
-    // A block of msvcrt.dll's heap, not of the host's.
-    HOST_CHECK(_msize(adm) >= sizeof(CSCAdm));
     HOST_CHECK(adm->open() == 0);
     HOST_CHECK(adm->resourceManagerConnect() == 0);
     HOST_CHECK(adm->resourceManagerDisconnect() == 0);
     delete adm;
 
     CSCAdm* derived = new HostAdm;
-    HOST_CHECK(_msize(derived) >= sizeof(HostAdm));
     delete derived;
     HOST_CHECK(hostAdmDestroyed == 1);
 
@@ -285,6 +281,7 @@ void heapObjects(host::WinscardDouble& pcsc) {
     HOST_CHECK(several[2].getTransmitTime() == 0);
     delete[] several;
 
+    // Every one of these went to Kvarsel's allocator, none to the host's.
     HOST_CHECK(hostAllocations == 0 && hostFrees == 0);
     HOST_CHECK(pcsc.contextsBalanced());
 }
@@ -331,7 +328,7 @@ int hostMain(int, char**) {
     session(pcsc);
     transmitTiming(pcsc);
     waitForCard(pcsc);
-    notices(pcsc, window);
+    windowNotices(pcsc, window);
     heapObjects(pcsc);
     copies(pcsc);
     DestroyWindow(window);

@@ -48,12 +48,12 @@ class condition_variable {
         while (!ready())
             sleep(lock, INFINITE);
     }
-    // Times out after at most the duration (a wake-up may end it sooner).
+    // Waits up to the duration (a wake-up may end it sooner); true when
+    // woken. (The standard one returns std::cv_status, which this C++
+    // library lacks as well; the tests do not use the result.)
     template <class Rep, class Period>
-    std::cv_status wait_for(std::unique_lock<mutex>& lock,
-                            const std::chrono::duration<Rep, Period>& span) {
-        return sleep(lock, milliseconds(span)) ? std::cv_status::no_timeout
-                                               : std::cv_status::timeout;
+    bool wait_for(std::unique_lock<mutex>& lock, const std::chrono::duration<Rep, Period>& span) {
+        return sleep(lock, milliseconds(span));
     }
     template <class Rep, class Period, class Predicate>
     bool wait_for(std::unique_lock<mutex>& lock, const std::chrono::duration<Rep, Period>& span,
