@@ -19,6 +19,11 @@ function(kit_find_gtest)
         set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
         set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
         add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+        # The win32-thread-model compiler's C++ library has no std::mutex:
+        # GoogleTest's one class made of it comes from a header of our own.
+        target_compile_definitions(gtest PUBLIC GTEST_HAS_NOTIFICATION_=1)
+        target_compile_options(gtest PUBLIC -include
+                               ${CMAKE_SOURCE_DIR}/tests/support/gtest_notification_win.h)
         # GoogleTest 1.11 and later name their own aliases.
         if(NOT TARGET GTest::gtest)
             add_library(GTest::gtest ALIAS gtest)

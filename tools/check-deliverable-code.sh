@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Fails when the Windows deliverables' sources (shared code, the Windows
+# platform pieces and the public header) use the C++ library's threads,
+# locks or containers, exceptions, run-time type information or
+# thread_local. The builds enforce part of this as well
+# (-fno-exceptions -fno-rtti); this names the line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dirs=(smartcard/include smartcard/win smartcard/msvc sysdesc logcollect mailers/win platform/win
+    platform/include)
+files=(smartcard/*.cpp smartcard/*.h mailers/*.cpp mailers/*.h)
+for dir in "${dirs[@]}"; do
+    while IFS= read -r f; do files+=("$f"); done < <(find "$dir" -name '*.cpp' -o -name '*.h')
+done
+headers='mutex|shared_mutex|thread|condition_variable|future|atomic|set|map|unordered_set|unordered_map|vector|list|forward_list|deque|queue|stack|string|sstream|iostream|fstream|functional|memory|typeinfo|exception|stdexcept|algorithm'
+pattern="^\s*#\s*include\s*<($headers)>|\b(throw|try|catch|typeid|dynamic_cast|thread_local)\b|std::(string|vector|map|multiset|set|list|deque|mutex|thread|condition_variable|function|unique_ptr|shared_ptr|lock_guard|unique_lock)\b"
+# Comment lines are left out.
+if grep -nE "$pattern" "${files[@]}" | grep -vE '^[^:]+:[0-9]+:\s*//'; then
+    echo "the deliverables' code uses the C++ library or language runtime (above)"
+    exit 1
+fi
+echo "${#files[@]} deliverable sources without C++ library threads, containers, exceptions or RTTI"
