@@ -15,8 +15,8 @@ void readWallClock(WallClockReading& reading) {
         // reports it; the daylight flag says whether summer time applies.
         bool summer = local.tm_isdst > 0;
         long eastSeconds = local.tm_gmtoff - (summer ? 3600 : 0);
-        reading.zoneMinutesWest = static_cast<std::int16_t>(-eastSeconds / 60);
-        reading.daylight = static_cast<std::int16_t>(summer ? 1 : 0);
+        reading.zoneMinutesWest = static_cast<int16_t>(-eastSeconds / 60);
+        reading.daylight = static_cast<int16_t>(summer ? 1 : 0);
     } else {
         reading.zoneMinutesWest = 0;
         reading.daylight = 0;
@@ -24,8 +24,8 @@ void readWallClock(WallClockReading& reading) {
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     // Truncated to 32 bits as the Windows runtime's reading is.
-    reading.seconds = static_cast<std::int32_t>(static_cast<std::uint32_t>(ts.tv_sec));
-    reading.milliseconds = static_cast<std::uint16_t>(ts.tv_nsec / 1000000);
+    reading.seconds = static_cast<int32_t>(static_cast<uint32_t>(ts.tv_sec));
+    reading.milliseconds = static_cast<uint16_t>(ts.tv_nsec / 1000000);
 }
 
 } // namespace platform
