@@ -69,29 +69,32 @@ unsigned long prepareFirstReader(SCARDCONTEXT context, unsigned long currentStat
     return SCARD_S_SUCCESS;
 }
 
+unsigned long waitForChange(SCARDCONTEXT context, unsigned long timeout,
+                            KvarselReaderState& state) {
+    return kvarsel::callBound<platform::pcsc::getStatusChangeSlot>(
+        context, static_cast<DWORD>(timeout), &state, static_cast<DWORD>(1));
+}
+
 // Gives back everything a record holds, and the record itself.
 void releaseRecord(CardWaitRecord* record) {
-    if (record->context != 0) {
-        if (auto release = kvarsel::pcscEntryPoints().releaseContext)
-            release(record->context);
-    }
+    if (record->context != 0)
+        kvarsel::callBound<platform::pcsc::releaseContextSlot>(record->context);
     free(record->readerList);
     free(record);
 }
 
 void cardWaitThread(void* argument) {
     CardWaitRecord* record = static_cast<CardWaitRecord*>(argument);
-    auto wait = kvarsel::pcscEntryPoints().getStatusChange;
     // The record's state stays as prepared; the waits use a copy.
     KvarselReaderState state = record->readerState;
-    unsigned long status = wait(record->context, record->timeout, &state, 1);
+    unsigned long status = waitForChange(record->context, record->timeout, state);
     unsigned long event = state.dwEventState;
     // A removal wait (preset "empty") waits on, without limit, while the
     // card only changes state (goes into use, for instance).
     if (record->readerState.dwEventState & SCARD_STATE_EMPTY) {
         while (status == SCARD_S_SUCCESS && (event & kRemovedOrMute) == 0) {
             state.dwCurrentState = event;
-            status = wait(record->context, kInfinite, &state, 1);
+            status = waitForChange(record->context, kInfinite, state);
             event = state.dwEventState;
         }
     }
@@ -103,14 +106,16 @@ void cardWaitThread(void* argument) {
 
 int startCardWait(SCARDCONTEXT objectContext, unsigned long timeout, unsigned long window,
                   unsigned long message, unsigned long currentState, unsigned long eventPreset) {
-    const kvarsel::PcscEntryPoints pcsc = kvarsel::pcscEntryPoints();
-    if (!pcsc.establishContext || !pcsc.getStatusChange)
-        return -1;
     // The thread calls the PC/SC library after this method has returned,
     // perhaps after the object that opened it is gone: it holds a
     // reference of its own, taken before it exists and given back last.
     if (!kvarsel::acquireLibraryReference())
         return -1;
+    if (!kvarsel::entryPointBound(platform::pcsc::establishContextSlot) ||
+        !kvarsel::entryPointBound(platform::pcsc::getStatusChangeSlot)) {
+        kvarsel::releaseLibraryReference();
+        return -1;
+    }
     CardWaitRecord* record = static_cast<CardWaitRecord*>(calloc(1, sizeof(CardWaitRecord)));
     if (!record) {
         kvarsel::releaseLibraryReference();
@@ -118,7 +123,8 @@ int startCardWait(SCARDCONTEXT objectContext, unsigned long timeout, unsigned lo
     }
     // A context that cannot be established stays zero; the thread's first
     // wait then fails and it ends without notifying.
-    if (pcsc.establishContext(SCARD_SCOPE_USER, nullptr, nullptr, &record->context) !=
+    if (kvarsel::callBound<platform::pcsc::establishContextSlot>(
+            static_cast<DWORD>(SCARD_SCOPE_USER), nullptr, nullptr, &record->context) !=
         SCARD_S_SUCCESS)
         record->context = 0;
     if (prepareFirstReader(objectContext, currentState, eventPreset, record->readerState,
@@ -150,8 +156,7 @@ int CSCAdm::waitForCard(unsigned long timeout, KvarselReaderState*, int) {
         prepareFirstReader(context, SCARD_STATE_EMPTY, SCARD_STATE_PRESENT, state, list);
     if (status != SCARD_S_SUCCESS)
         return static_cast<int>(status);
-    auto wait = kvarsel::pcscEntryPoints().getStatusChange;
-    status = wait ? wait(context, timeout, &state, 1) : kvarsel::noService;
+    status = waitForChange(context, timeout, state);
     free(list);
     return static_cast<int>(status);
 }

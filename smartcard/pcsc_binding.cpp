@@ -1,115 +1,227 @@
 #include "pcsc_binding.h"
 
-#include "Kvarsel/CSCAdm.h"
 #include "platform/dynlib.h"
+#include "platform/lock.h"
 
-#include <mutex>
-#include <set>
+#include <stdlib.h>
 
 namespace kvarsel {
 namespace {
 
-struct Binding {
-    std::mutex lock;
-    platform::LibraryHandle libraryHandle = nullptr;
-    PcscEntryPoints table = {};
-    // One entry per successful open, keyed by the object that made it.
-    std::multiset<const void*> openers;
-    unsigned threadReferences = 0;
+using platform::pcsc::slotCount;
+
+// One row per object with opens to give back.
+struct Opener {
+    const void* object;
+    unsigned long opens;
 };
 
-// Never destroyed: a detached notification thread may still give its
-// reference back while the process runs its static destructors.
-Binding& binding() {
-    static Binding* instance = new Binding;
-    return *instance;
+// Everything below is plain data, constant-initialised, and never
+// destroyed: a detached notification thread may still give its reference
+// back while the process runs its exit code.
+platform::Lock bindingLock = KIT_LOCK_INITIALIZER;
+
+// Under bindingLock.
+platform::LibraryHandle libraryHandle;
+unsigned long references; // the openers' opens plus the thread references
+unsigned long threadReferences;
+Opener* openers; // malloc'd, openerCount used of openerCapacity; freed when empty
+size_t openerCount;
+size_t openerCapacity;
+
+// Written under bindingLock, read by the calls without it.
+void* slots[slotCount];
+
+// 2 per call under way, plus 1 while the library's last reference is held
+// back for the last of them to give up (deferredHandle). The bit is set only
+// while calls are under way and cleared by the one whose return empties the
+// count, in the same atomic step, so exactly one party unloads.
+unsigned callState;
+const unsigned oneCall = 2, unloadDeferred = 1;
+platform::LibraryHandle deferredHandle;
+
+void bindAll(platform::LibraryHandle library) {
+    for (int slot = 0; slot < slotCount; ++slot)
+        __atomic_store_n(&slots[slot],
+                         platform::librarySymbol(library, platform::pcsc::entryPointNames[slot]),
+                         __ATOMIC_SEQ_CST);
 }
 
-template <class Fn> void bindSlot(Fn& slot, platform::LibraryHandle library, int index) {
-    slot = reinterpret_cast<Fn>(
-        platform::librarySymbol(library, platform::pcsc::entryPointNames[index]));
-}
-
-void bindAll(PcscEntryPoints& table, platform::LibraryHandle library) {
-    using namespace platform::pcsc;
-    bindSlot(table.establishContext, library, establishContextSlot);
-    bindSlot(table.releaseContext, library, releaseContextSlot);
-    bindSlot(table.listReaders, library, listReadersSlot);
-    bindSlot(table.getStatusChange, library, getStatusChangeSlot);
-    bindSlot(table.connect, library, connectSlot);
-    bindSlot(table.disconnect, library, disconnectSlot);
-    bindSlot(table.beginTransaction, library, beginTransactionSlot);
-    bindSlot(table.endTransaction, library, endTransactionSlot);
-    bindSlot(table.status, library, statusSlot);
-    bindSlot(table.transmit, library, transmitSlot);
-}
-
-// With the lock held, after a reference went: once none is left the
-// platform has unloaded the library, so nothing may point into it.
-void unbindIfUnused(Binding& b) {
-    if (b.openers.empty() && b.threadReferences == 0) {
-        b.table = PcscEntryPoints{};
-        b.libraryHandle = nullptr;
+// The last reference: a call that enters after the table is cleared sees it
+// empty, and one that entered before is counted in callState (both sides
+// are sequentially consistent), so it is either never made or it holds the
+// library until it returns.
+void unloadLast(platform::LibraryHandle handle) {
+    for (int slot = 0; slot < slotCount; ++slot)
+        __atomic_store_n(&slots[slot], nullptr, __ATOMIC_SEQ_CST);
+    unsigned state = __atomic_load_n(&callState, __ATOMIC_SEQ_CST);
+    for (;;) {
+        // No call under way, or an unload already waits for them (and keeps
+        // the library loaded): this reference can go now.
+        if (state < oneCall || (state & unloadDeferred)) {
+            platform::freeLibrary(handle);
+            return;
+        }
+        __atomic_store_n(&deferredHandle, handle, __ATOMIC_SEQ_CST);
+        if (__atomic_compare_exchange_n(&callState, &state, state | unloadDeferred, false,
+                                        __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
+            return;
     }
+}
+
+// With the lock held: gives back one reference, the library's last one
+// through unloadLast.
+void giveBackOne() {
+    if (references == 0)
+        return;
+    if (--references > 0) {
+        platform::freeLibrary(libraryHandle);
+        return;
+    }
+    platform::LibraryHandle handle = libraryHandle;
+    libraryHandle = nullptr;
+    unloadLast(handle);
+}
+
+Opener* findOpener(const void* object) {
+    for (size_t i = 0; i < openerCount; ++i) {
+        if (openers[i].object == object)
+            return &openers[i];
+    }
+    return nullptr;
+}
+
+// Counts one more open for object; false when there is no room (nothing
+// changed then).
+bool recordOpen(const void* object) {
+    if (Opener* row = findOpener(object)) {
+        if (row->opens == static_cast<unsigned long>(-1))
+            return false;
+        ++row->opens;
+        return true;
+    }
+    if (openerCount == openerCapacity) {
+        size_t capacity = openerCapacity ? openerCapacity * 2 : 8;
+        if (capacity > static_cast<size_t>(-1) / sizeof(Opener))
+            return false;
+        void* grown = realloc(openers, capacity * sizeof(Opener));
+        if (!grown)
+            return false;
+        openers = static_cast<Opener*>(grown);
+        openerCapacity = capacity;
+    }
+    openers[openerCount++] = Opener{object, 1};
+    return true;
 }
 
 } // namespace
 
+void* enterCall(platform::pcsc::Slot slot) {
+    __atomic_fetch_add(&callState, oneCall, __ATOMIC_SEQ_CST);
+    return __atomic_load_n(&slots[slot], __ATOMIC_SEQ_CST);
+}
+
+void leaveCall() {
+    unsigned state = __atomic_load_n(&callState, __ATOMIC_SEQ_CST);
+    for (;;) {
+        unsigned next = state - oneCall;
+        bool unload = next == unloadDeferred; // the last call under way, an unload waiting
+        if (unload)
+            next = 0;
+        if (__atomic_compare_exchange_n(&callState, &state, next, false, __ATOMIC_SEQ_CST,
+                                        __ATOMIC_SEQ_CST)) {
+            if (unload)
+                platform::freeLibrary(__atomic_load_n(&deferredHandle, __ATOMIC_SEQ_CST));
+            return;
+        }
+    }
+}
+
+bool entryPointBound(platform::pcsc::Slot slot) {
+    return __atomic_load_n(&slots[slot], __ATOMIC_SEQ_CST) != nullptr;
+}
+
+unsigned callsUnderWay() {
+    return __atomic_load_n(&callState, __ATOMIC_SEQ_CST) / oneCall;
+}
+
 PcscEntryPoints pcscEntryPoints() {
-    Binding& b = binding();
-    std::lock_guard<std::mutex> guard(b.lock);
-    return b.table;
+    using namespace platform::pcsc;
+    void* now[slotCount];
+    for (int slot = 0; slot < slotCount; ++slot)
+        now[slot] = __atomic_load_n(&slots[slot], __ATOMIC_SEQ_CST);
+    PcscEntryPoints table;
+    table.establishContext = reinterpret_cast<EstablishContextFn>(now[establishContextSlot]);
+    table.releaseContext = reinterpret_cast<ReleaseContextFn>(now[releaseContextSlot]);
+    table.listReaders = reinterpret_cast<ListReadersFn>(now[listReadersSlot]);
+    table.getStatusChange = reinterpret_cast<GetStatusChangeFn>(now[getStatusChangeSlot]);
+    table.connect = reinterpret_cast<ConnectFn>(now[connectSlot]);
+    table.disconnect = reinterpret_cast<DisconnectFn>(now[disconnectSlot]);
+    table.beginTransaction = reinterpret_cast<BeginTransactionFn>(now[beginTransactionSlot]);
+    table.endTransaction = reinterpret_cast<EndTransactionFn>(now[endTransactionSlot]);
+    table.status = reinterpret_cast<StatusFn>(now[statusSlot]);
+    table.transmit = reinterpret_cast<TransmitFn>(now[transmitSlot]);
+    return table;
 }
 
 bool acquireLibraryReference() {
-    Binding& b = binding();
-    std::lock_guard<std::mutex> guard(b.lock);
-    if (!b.libraryHandle)
-        return false;
-    // A load by name of a loaded library takes a further reference on it.
-    platform::LibraryHandle handle = platform::loadLibrary(platform::pcsc::libraryName);
-    if (handle != b.libraryHandle) {
-        if (handle)
+    platform::acquireLock(bindingLock);
+    bool taken = false;
+    if (libraryHandle) {
+        // A load by name of a loaded library takes a further reference on it.
+        platform::LibraryHandle handle = platform::loadLibrary(platform::pcsc::libraryName);
+        taken = handle == libraryHandle;
+        if (taken) {
+            ++threadReferences;
+            ++references;
+        } else if (handle) {
             platform::freeLibrary(handle);
-        return false;
+        }
     }
-    ++b.threadReferences;
-    return true;
+    platform::releaseLock(bindingLock);
+    return taken;
 }
 
 void releaseLibraryReference() {
-    Binding& b = binding();
-    std::lock_guard<std::mutex> guard(b.lock);
-    if (b.threadReferences == 0)
-        return;
-    --b.threadReferences;
-    platform::freeLibrary(b.libraryHandle);
-    unbindIfUnused(b);
+    platform::acquireLock(bindingLock);
+    if (threadReferences > 0) {
+        --threadReferences;
+        giveBackOne();
+    }
+    platform::releaseLock(bindingLock);
+}
+
+bool openLibraryFor(const void* object) {
+    platform::acquireLock(bindingLock);
+    bool opened = false;
+    platform::LibraryHandle handle = platform::loadLibrary(platform::pcsc::libraryName);
+    if (handle && recordOpen(object)) {
+        libraryHandle = handle;
+        bindAll(handle);
+        ++references;
+        opened = true;
+    } else if (handle) {
+        platform::freeLibrary(handle);
+    }
+    platform::releaseLock(bindingLock);
+    return opened;
 }
 
 void releaseReferencesOf(const void* object) {
-    Binding& b = binding();
-    std::lock_guard<std::mutex> guard(b.lock);
-    size_t taken = b.openers.erase(object);
-    if (taken == 0)
-        return;
-    for (size_t i = 0; i < taken; ++i)
-        platform::freeLibrary(b.libraryHandle);
-    unbindIfUnused(b);
+    platform::acquireLock(bindingLock);
+    unsigned long opens = 0;
+    if (Opener* row = findOpener(object)) {
+        opens = row->opens;
+        *row = openers[--openerCount];
+    }
+    if (openerCount == 0) {
+        free(openers);
+        openers = nullptr;
+        openerCapacity = 0;
+    }
+    for (unsigned long i = 0; i < opens; ++i)
+        giveBackOne();
+    platform::releaseLock(bindingLock);
 }
 
 } // namespace kvarsel
-
-// Binds the table for every object. A failed load leaves the table and the
-// handle as they were, so earlier references are still given back.
-unsigned long CSCAdm::open() {
-    kvarsel::Binding& b = kvarsel::binding();
-    std::lock_guard<std::mutex> guard(b.lock);
-    platform::LibraryHandle handle = platform::loadLibrary(platform::pcsc::libraryName);
-    if (!handle)
-        return 0xFFFFFFFFUL;
-    b.libraryHandle = handle;
-    kvarsel::bindAll(b.table, handle);
-    b.openers.insert(this);
-    return 0;
-}

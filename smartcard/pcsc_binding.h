@@ -3,14 +3,90 @@
 // card-wait notification thread: the loaded library and its ten entry
 // points. CSCAdm::open binds them; they stay bound while any reference is
 // held (an object's successful open, or a notification thread's own
-// reference) and are cleared when the last one goes, so a stale pointer
-// into an unloaded library is never called.
+// reference) and are cleared when the last one goes.
+//
+// Every call into the library goes through callBound, which counts the
+// call as under way for its whole duration (an atomic count, no lock). The
+// library is never unloaded while a call is under way: when the last
+// reference goes during one, the table is cleared at once (later calls get
+// SCARD_E_NO_SERVICE) and the last call under way unloads the library as it
+// returns.
+//
+// Plain data with constant initialisation only: no constructor runs when
+// the library loads, no destructor at exit, no exceptions.
 #include "platform/pcsc.h"
 
 namespace kvarsel {
 
-// The entry points in slot order; a slot is null when the library lacks the
-// name or is not loaded. A method must not call through a null slot.
+// What a call returns instead of calling through an empty slot.
+inline constexpr unsigned long noService = 0x8010001DUL; // SCARD_E_NO_SERVICE
+
+// The entry point's type for each slot.
+template <platform::pcsc::Slot> struct EntryPoint;
+#define KVARSEL_ENTRY_POINT(slot, type)                                                            \
+    template <> struct EntryPoint<platform::pcsc::slot> { using Fn = platform::pcsc::type; }
+KVARSEL_ENTRY_POINT(establishContextSlot, EstablishContextFn);
+KVARSEL_ENTRY_POINT(releaseContextSlot, ReleaseContextFn);
+KVARSEL_ENTRY_POINT(listReadersSlot, ListReadersFn);
+KVARSEL_ENTRY_POINT(getStatusChangeSlot, GetStatusChangeFn);
+KVARSEL_ENTRY_POINT(connectSlot, ConnectFn);
+KVARSEL_ENTRY_POINT(disconnectSlot, DisconnectFn);
+KVARSEL_ENTRY_POINT(beginTransactionSlot, BeginTransactionFn);
+KVARSEL_ENTRY_POINT(endTransactionSlot, EndTransactionFn);
+KVARSEL_ENTRY_POINT(statusSlot, StatusFn);
+KVARSEL_ENTRY_POINT(transmitSlot, TransmitFn);
+#undef KVARSEL_ENTRY_POINT
+
+// Marks a call as under way and returns the slot's entry point (null when
+// it is not bound); every enterCall is followed by one leaveCall, which
+// unloads the library if its last reference went meanwhile.
+void* enterCall(platform::pcsc::Slot slot);
+void leaveCall();
+
+// The one way to call the library: calls the slot's entry point with the
+// arguments, sets status to its result as the platform's 32-bit word and
+// returns true; or, when the slot is not bound, makes no call, sets
+// noService and returns false.
+template <platform::pcsc::Slot slot, class... Args>
+bool callIfBound(unsigned long& status, Args... args) {
+    using Fn = typename EntryPoint<slot>::Fn;
+    Fn entry = reinterpret_cast<Fn>(enterCall(slot));
+    status = entry ? static_cast<unsigned long>(entry(args...)) : noService;
+    leaveCall();
+    return entry != nullptr;
+}
+
+// The same, for callers that need only the status.
+template <platform::pcsc::Slot slot, class... Args> unsigned long callBound(Args... args) {
+    unsigned long status;
+    callIfBound<slot>(status, args...);
+    return status;
+}
+
+// Whether the slot is bound now; stays so while the caller holds a reference.
+bool entryPointBound(platform::pcsc::Slot slot);
+
+// A notification thread's reference: keeps the library loaded and the table
+// bound until releaseLibraryReference, even after every object is gone.
+// Take it on the starting thread before the new thread starts, give it back
+// as the thread's last act (or at once if the thread does not start).
+// False, with nothing taken, when no library is bound.
+bool acquireLibraryReference();
+void releaseLibraryReference();
+
+// CSCAdm::open's step: loads the library (a further reference when it is
+// loaded already), binds the table for every object and counts the open for
+// object. False, with the table and references as they were, when the
+// library cannot be loaded (or the open not counted).
+bool openLibraryFor(const void* object);
+
+// The destructor's step: gives back every reference that this object's
+// successful opens took; an object that never opened (a copy, say) gives
+// back nothing.
+void releaseReferencesOf(const void* object);
+
+// For tests: the table as bound now (all null while nothing is loaded).
+// Calls through it are not counted: the caller must hold a reference.
 struct PcscEntryPoints {
     platform::pcsc::EstablishContextFn establishContext;
     platform::pcsc::ReleaseContextFn releaseContext;
@@ -23,24 +99,8 @@ struct PcscEntryPoints {
     platform::pcsc::StatusFn status;
     platform::pcsc::TransmitFn transmit;
 };
-
-// What a method returns instead of calling through an empty slot.
-inline constexpr unsigned long noService = 0x8010001DUL; // SCARD_E_NO_SERVICE
-
-// A copy of the table as bound now (all null while nothing is loaded).
 PcscEntryPoints pcscEntryPoints();
-
-// A notification thread's reference: keeps the library loaded and the table
-// bound until releaseLibraryReference, even after every object is gone.
-// Take it on the starting thread before the new thread starts, give it back
-// as the thread's last act (or at once if the thread does not start).
-// False, with nothing taken, when no library is bound.
-bool acquireLibraryReference();
-void releaseLibraryReference();
-
-// The destructor's step: gives back every reference that this object's
-// successful opens took; an object that never opened (a copy, say) gives
-// back nothing.
-void releaseReferencesOf(const void* object);
+// For tests: the number of calls under way now.
+unsigned callsUnderWay();
 
 } // namespace kvarsel

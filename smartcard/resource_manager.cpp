@@ -4,31 +4,20 @@
 #include "pcsc_binding.h"
 #include "reader_listing.h"
 
-using kvarsel::noService;
-
 unsigned long CSCAdm::resourceManagerConnect() {
-    kvarsel::PcscEntryPoints pcsc = kvarsel::pcscEntryPoints();
-    if (!pcsc.establishContext)
-        return noService;
-    return static_cast<unsigned long>(
-        pcsc.establishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context));
+    return kvarsel::callBound<platform::pcsc::establishContextSlot>(
+        static_cast<DWORD>(SCARD_SCOPE_USER), nullptr, nullptr, &context);
 }
 
 // The context keeps its value, so a later wait does not establish a new one.
 unsigned long CSCAdm::resourceManagerDisconnect() {
-    kvarsel::PcscEntryPoints pcsc = kvarsel::pcscEntryPoints();
-    if (!pcsc.releaseContext)
-        return noService;
-    return static_cast<unsigned long>(pcsc.releaseContext(context));
+    return kvarsel::callBound<platform::pcsc::releaseContextSlot>(context);
 }
 
 // A failed listing gives the context up; the caller learns the release's
 // status, and establishes a new context before going on.
-static unsigned long releaseAfterFailedListing(const kvarsel::PcscEntryPoints& pcsc,
-                                               SCARDCONTEXT context) {
-    if (!pcsc.releaseContext)
-        return noService;
-    return static_cast<unsigned long>(pcsc.releaseContext(context));
+static unsigned long releaseAfterFailedListing(SCARDCONTEXT context) {
+    return kvarsel::callBound<platform::pcsc::releaseContextSlot>(context);
 }
 
 namespace kvarsel {
@@ -40,31 +29,32 @@ namespace kvarsel {
 unsigned long listReadersOn(SCARDCONTEXT context, char** readers, unsigned long* length,
                             unsigned long& listingStatus) {
     listingStatus = SCARD_S_SUCCESS;
-    PcscEntryPoints pcsc = pcscEntryPoints();
-    if (!pcsc.listReaders)
-        return noService;
     if (!length)
         return static_cast<unsigned long>(SCARD_E_INVALID_PARAMETER);
     char* buffer = readers ? *readers : nullptr;
     const unsigned long capacity = *length;
 
-    LONG status = pcsc.listReaders(context, nullptr, nullptr, length);
+    unsigned long status;
+    if (!callIfBound<platform::pcsc::listReadersSlot>(status, context, static_cast<LPCSTR>(nullptr),
+                                                      static_cast<LPSTR>(nullptr), length))
+        return status;
     if (status != SCARD_S_SUCCESS) {
-        listingStatus = static_cast<unsigned long>(status);
-        return releaseAfterFailedListing(pcsc, context);
+        listingStatus = status;
+        return releaseAfterFailedListing(context);
     }
     if (!buffer)
         return SCARD_S_SUCCESS;
     if (*length > capacity)
         return static_cast<unsigned long>(SCARD_E_INSUFFICIENT_BUFFER);
 
-    status = pcsc.listReaders(context, nullptr, buffer, length);
+    status = callBound<platform::pcsc::listReadersSlot>(context, static_cast<LPCSTR>(nullptr),
+                                                        buffer, length);
     // Grown between the two calls: the platform wrote nothing either.
-    if (status == static_cast<LONG>(SCARD_E_INSUFFICIENT_BUFFER))
-        return static_cast<unsigned long>(status);
+    if (status == static_cast<unsigned long>(SCARD_E_INSUFFICIENT_BUFFER))
+        return status;
     if (status != SCARD_S_SUCCESS) {
-        listingStatus = static_cast<unsigned long>(status);
-        return releaseAfterFailedListing(pcsc, context);
+        listingStatus = status;
+        return releaseAfterFailedListing(context);
     }
     return SCARD_S_SUCCESS;
 }

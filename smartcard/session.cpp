@@ -22,6 +22,12 @@ CSCAdm::~CSCAdm() {
     kvarsel::releaseReferencesOf(this);
 }
 
+// Binds the table for every object. A failed load leaves the table and the
+// handle as they were, so earlier references are still given back.
+unsigned long CSCAdm::open() {
+    return kvarsel::openLibraryFor(this) ? 0 : 0xFFFFFFFFUL;
+}
+
 int CSCAdm::getCardConnected() {
     return cardConnected;
 }

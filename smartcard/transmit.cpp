@@ -27,9 +27,6 @@ int32_t signed32(uint32_t bits) {
 unsigned long CSCAdm::transmit(unsigned long protocol, unsigned char* send,
                                unsigned long* sendLength, unsigned char* receive,
                                unsigned long* receiveLength) {
-    auto platformTransmit = kvarsel::pcscEntryPoints().transmit;
-    if (!platformTransmit)
-        return kvarsel::noService;
     // The count goes to the platform by value; without one there is no
     // command to send.
     if (!sendLength)
@@ -37,10 +34,16 @@ unsigned long CSCAdm::transmit(unsigned long protocol, unsigned char* send,
     SCARD_IO_REQUEST sendRecord;
     sendRecord.dwProtocol = protocol;
     sendRecord.cbPciLength = sizeof sendRecord; // two words: 8 bytes on Win32
-    unsigned long count = *sendLength;
-    takeTimeStamp(transmitStart);
-    unsigned long status =
-        platformTransmit(cardHandle, &sendRecord, send, count, nullptr, receive, receiveLength);
+    DWORD count = *sendLength;
+    KvarselTimeStamp start;
+    takeTimeStamp(start);
+    unsigned long status;
+    if (!kvarsel::callIfBound<platform::pcsc::transmitSlot>(
+            status, cardHandle, static_cast<const SCARD_IO_REQUEST*>(&sendRecord),
+            static_cast<const unsigned char*>(send), count, static_cast<SCARD_IO_REQUEST*>(nullptr),
+            receive, receiveLength))
+        return status;
+    transmitStart = start;
     takeTimeStamp(transmitEnd);
     calcTransmitTime();
     return status;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace fakelib {
 
@@ -59,6 +60,11 @@ LONG KIT_PCSC_CALL listReaders(SCARDCONTEXT context, LPCSTR groups, LPSTR reader
 LONG KIT_PCSC_CALL getStatusChange(SCARDCONTEXT context, DWORD timeout,
                                    platform::pcsc::ReaderState*, DWORD count) {
     record("SCardGetStatusChange " + text(context) + " " + text(timeout) + " " + text(count));
+    if (current.duringStatusChange) {
+        std::function<void()> hook = std::move(current.duringStatusChange);
+        current.duringStatusChange = nullptr;
+        hook();
+    }
     return SCARD_E_TIMEOUT;
 }
 

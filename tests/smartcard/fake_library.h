@@ -4,6 +4,7 @@
 // which record each call and answer as the test scripts them.
 #include "platform/pcsc.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ struct Library {
     LONG disconnectStatus = SCARD_S_SUCCESS;
     LONG transactionStatus = SCARD_S_SUCCESS;
     LONG statusStatus = SCARD_S_SUCCESS;
+    // Run once, inside the next SCardGetStatusChange call.
+    std::function<void()> duringStatusChange;
 
     int references() const { return loads - frees; }
 };

@@ -185,6 +185,42 @@ TEST_F(SessionFake, AThreadReferenceOutlivesTheObjects) {
     kvarsel::releaseLibraryReference(); // one too many: nothing to give back
 }
 
+// The last opener goes while another object (or a copy of it) is inside a
+// call: the call returns the platform's status, the library's last
+// reference goes only when it returns, and later calls find nothing bound.
+// A second open and close during the same call changes nothing of that.
+TEST_F(SessionFake, ACallUnderWayKeepsTheLibraryUntilItReturns) {
+    for (bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "a copy waits" : "a second object waits");
+        fakelib::reset();
+        auto opener = std::make_unique<CSCAdm>();
+        ASSERT_EQ(opener->open(), 0u);
+        ASSERT_EQ(opener->resourceManagerConnect(), 0u);
+        std::unique_ptr<CSCAdm> waiter(copy ? new CSCAdm(*opener) : new CSCAdm);
+        if (!copy) {
+            ASSERT_EQ(waiter->resourceManagerConnect(), 0u);
+        }
+        int referencesAfterDestruction = -1, referencesAfterSecondOpener = -1;
+        lib().duringStatusChange = [&] {
+            opener.reset();
+            referencesAfterDestruction = lib().references();
+            {
+                CSCAdm another;
+                EXPECT_EQ(another.open(), 0u);
+                EXPECT_EQ(another.startTransaction(), 0u) << "bound again for the new opener";
+            }
+            referencesAfterSecondOpener = lib().references();
+        };
+        EXPECT_EQ(word(waiter->waitForCard(100, nullptr, 0)), code(SCARD_E_TIMEOUT));
+        EXPECT_EQ(referencesAfterDestruction, 1) << "the library went under the call";
+        EXPECT_EQ(referencesAfterSecondOpener, 1) << "the library went under the call";
+        EXPECT_EQ(lib().references(), 0) << "the last reference outlived the call";
+        lib().calls.clear();
+        EXPECT_EQ(word(waiter->resourceManagerDisconnect()), noService);
+        EXPECT_TRUE(lib().calls.empty());
+    }
+}
+
 TEST_F(SessionFake, ContextIsEstablishedForTheUserAndKeptAfterRelease) {
     CSCAdm session;
     ASSERT_EQ(session.open(), 0u);

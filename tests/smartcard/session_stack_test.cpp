@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <poll.h>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -152,6 +158,132 @@ TEST_F(RealStack, ACopyDisconnectingEndsTheConnectionForBoth) {
     EXPECT_EQ(source.cardDisconnect(SCARD_LEAVE_CARD), static_cast<int>(SCARD_E_INVALID_HANDLE));
     EXPECT_EQ(source.resourceManagerDisconnect(), 0u);
 }
+
+// A child process with its standard input and output on pipes and
+// `extraEnvironment` added to this process's; killed and reaped by the
+// destructor if it has not ended.
+class Child {
+  public:
+    Child(std::vector<std::string> argv, std::vector<std::string> extraEnvironment) {
+        std::vector<char*> args, environment;
+        for (std::string& a : argv)
+            args.push_back(&a[0]);
+        args.push_back(nullptr);
+        for (std::string& e : extraEnvironment)
+            environment.push_back(&e[0]);
+        for (char** e = environ; *e; ++e)
+            environment.push_back(*e);
+        environment.push_back(nullptr);
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            execve(args[0], args.data(), environment.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        toChild_ = in[1];
+        fromChild_ = out[0];
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (toChild_ >= 0)
+            close(toChild_);
+        if (fromChild_ >= 0)
+            close(fromChild_);
+    }
+
+    // The next line the child prints, without its newline; empty when none
+    // comes within timeoutMs or the child closed its output.
+    std::string readLine(int timeoutMs = 20000) {
+        std::string line;
+        for (;;) {
+            pollfd ready{fromChild_, POLLIN, 0};
+            char c;
+            if (poll(&ready, 1, timeoutMs) != 1 || read(fromChild_, &c, 1) != 1 || c == '\n')
+                return line;
+            line += c;
+        }
+    }
+    void writeLine(const std::string& text) {
+        std::string line = text + '\n';
+        EXPECT_EQ(write(toChild_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+    // The wait status once the child has ended (bounded: 20 s).
+    int wait() {
+        for (int i = 0; i < 2000; ++i) {
+            int status;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return status;
+            }
+            usleep(10000);
+        }
+        return -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int toChild_ = -1, fromChild_ = -1;
+};
+
+size_t occurrences(const std::string& text, const std::string& word) {
+    size_t count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++count;
+    return count;
+}
+
+// The object that opened the library is destroyed while another object (or
+// a copy of it) is inside waitForCard on another thread: the wait goes on
+// to the platform's answer, and the library is unmapped once it returns.
+class UnloadRace : public RealStack, public ::testing::WithParamInterface<const char*> {
+  protected:
+    // pcscd's debug log shows when the host's wait has reached it.
+    void SetUp() override {
+        setenv("KIT_PCSCD_DEBUG", "1", 1);
+        RealStack::SetUp();
+        unsetenv("KIT_PCSCD_DEBUG");
+    }
+};
+
+TEST_P(UnloadRace, TheWaitEndsWithThePlatformsStatusAndTheLibraryGoesAfterIt) {
+    const std::string waitCommand = "CMD_WAIT_READER_STATE_CHANGE";
+    size_t waitsBefore = occurrences(stack.log(), waitCommand);
+    // The library goes with the contexts it allocated still open (nothing
+    // can release them once it is gone); a leak check would report those.
+    std::string asanOptions = "ASAN_OPTIONS=detect_leaks=0";
+    if (const char* options = std::getenv("ASAN_OPTIONS"))
+        asanOptions = std::string("ASAN_OPTIONS=") + options + ":detect_leaks=0";
+    Child host({UNLOAD_RACE_HOST, GetParam()}, {asanOptions});
+    ASSERT_EQ(host.readLine(), "waiting");
+    bool waitReached = false;
+    for (int i = 0; i < 1000 && !waitReached; ++i) {
+        waitReached = occurrences(stack.log(), waitCommand) > waitsBefore;
+        if (!waitReached)
+            usleep(10000);
+    }
+    ASSERT_TRUE(waitReached) << stack.log();
+    host.writeLine("go");
+    ASSERT_EQ(host.readLine(), "destroyed");
+    insertCard();
+    EXPECT_EQ(host.readLine(), "status 00000000") << "the card's arrival, as pcscd reported it";
+    EXPECT_EQ(host.readLine(), "library unmapped");
+    int status = host.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "wait status " << status << (WIFSIGNALED(status) ? " (signal)" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondObjectOrCopy, UnloadRace, ::testing::Values("second", "copy"));
 
 // Without readers the listing fails: the method gives the context up and
 // reports the release's status, which succeeds.
