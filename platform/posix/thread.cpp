@@ -1,9 +1,8 @@
 #include "platform/thread.h"
 
-#include <atomic>
-#include <climits>
-#include <new>
+#include <limits.h>
 #include <pthread.h>
+#include <stdlib.h>
 
 namespace platform {
 
@@ -15,32 +14,35 @@ struct Start {
 
 void* trampoline(void* start) {
     Start s = *static_cast<Start*>(start);
-    delete static_cast<Start*>(start);
+    free(start);
     s.entry(s.argument);
     return nullptr;
 }
 
-std::atomic<long> lastSerial{0};
+long lastSerial = 0; // only through the atomic built-ins below
 
 // 1, 2, ... up to INT_MAX, then 1 again: positive, and fits the int that
 // the card waits return.
 long nextSerial() {
-    long previous = lastSerial.load();
+    long previous = __atomic_load_n(&lastSerial, __ATOMIC_RELAXED);
     long next;
     do {
         next = previous >= INT_MAX ? 1 : previous + 1;
-    } while (!lastSerial.compare_exchange_weak(previous, next));
+    } while (!__atomic_compare_exchange_n(&lastSerial, &previous, next, true, __ATOMIC_RELAXED,
+                                          __ATOMIC_RELAXED));
     return next;
 }
 } // namespace
 
 long startDetachedThread(ThreadEntry entry, void* argument) {
-    Start* start = new (std::nothrow) Start{entry, argument};
+    Start* start = static_cast<Start*>(malloc(sizeof(Start)));
     if (!start)
         return -1;
+    start->entry = entry;
+    start->argument = argument;
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) {
-        delete start;
+        free(start);
         return -1;
     }
     // Created detached, so there is no moment at which a started thread
@@ -50,7 +52,7 @@ long startDetachedThread(ThreadEntry entry, void* argument) {
     int failed = pthread_create(&thread, &attributes, trampoline, start);
     pthread_attr_destroy(&attributes);
     if (failed) {
-        delete start;
+        free(start);
         return -1;
     }
     return nextSerial();
