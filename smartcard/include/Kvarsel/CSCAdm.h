@@ -47,6 +47,9 @@ class KVARSEL_API CSCAdm {
     // (msvcrt.dll's on Windows) and goes back to it with delete, through
     // the virtual destructor, whatever C runtime the host itself uses.
     // Without memory, new gives a null pointer and constructs nothing.
+    // A host compiled by Visual C++ itself must not delete[] an array of
+    // CSCAdm: it would call a vector deleting destructor, which the
+    // library, built by clang, does not have (arrays of pointers are fine).
     static void* operator new(size_t size) noexcept;
     static void operator delete(void* object) noexcept;
     static void* operator new[](size_t size) noexcept;
