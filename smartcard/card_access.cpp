@@ -31,9 +31,15 @@ int CSCAdm::cardDisconnect(unsigned long disposition) {
 }
 
 // The reader's name goes into a buffer of 256 characters and is dropped; a
-// longer name fails with the platform's too-small-buffer status.
+// longer name fails with the platform's too-small-buffer status. An ATR
+// length of (unsigned long)-1 would make the platform allocate the ATR and
+// write the block's address into atr (SCARD_AUTOALLOCATE): refused.
 int CSCAdm::cardState(unsigned long* state, unsigned long* protocol, unsigned char* atr,
                       unsigned long* atrLength) {
+    if (!kvarsel::entryPointBound(platform::pcsc::statusSlot))
+        return static_cast<int>(kvarsel::noService);
+    if (atrLength && *atrLength == static_cast<unsigned long>(-1))
+        return static_cast<int>(SCARD_E_INVALID_PARAMETER);
     char readerName[256];
     DWORD readerNameLength = sizeof readerName;
     return static_cast<int>(kvarsel::callBound<platform::pcsc::statusSlot>(

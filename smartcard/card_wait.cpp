@@ -121,12 +121,16 @@ int startCardWait(SCARDCONTEXT objectContext, unsigned long timeout, unsigned lo
         kvarsel::releaseLibraryReference();
         return -1;
     }
-    // A context that cannot be established stays zero; the thread's first
-    // wait then fails and it ends without notifying.
+    // Without a context of its own the thread could never notify: no thread.
+    SCARDCONTEXT threadContext = 0;
     if (kvarsel::callBound<platform::pcsc::establishContextSlot>(
-            static_cast<DWORD>(SCARD_SCOPE_USER), nullptr, nullptr, &record->context) !=
-        SCARD_S_SUCCESS)
-        record->context = 0;
+            static_cast<DWORD>(SCARD_SCOPE_USER), nullptr, nullptr, &threadContext) !=
+        SCARD_S_SUCCESS) {
+        releaseRecord(record);
+        kvarsel::releaseLibraryReference();
+        return -1;
+    }
+    record->context = threadContext;
     if (prepareFirstReader(objectContext, currentState, eventPreset, record->readerState,
                            record->readerList) != SCARD_S_SUCCESS) {
         releaseRecord(record);

@@ -64,6 +64,9 @@ template <platform::pcsc::Slot slot, class... Args> unsigned long callBound(Args
 }
 
 // Whether the slot is bound now; stays so while the caller holds a reference.
+// A method looks first, so that an unbound entry point answers noService
+// before any argument is judged; the call itself still goes through
+// callIfBound, which answers the same if the slot was cleared meanwhile.
 bool entryPointBound(platform::pcsc::Slot slot);
 
 // A notification thread's reference: keeps the library loaded and the table

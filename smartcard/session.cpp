@@ -2,6 +2,7 @@
 // connected flag.
 #include "Kvarsel/CSCAdm.h"
 
+#include "context_registry.h"
 #include "pcsc_binding.h"
 
 #include <stdlib.h>
@@ -19,6 +20,7 @@ CSCAdm& CSCAdm::operator=(const CSCAdm& source) = default;
 // The handles are the host's to close; only the library references that
 // this object's opens took are given back.
 CSCAdm::~CSCAdm() {
+    kvarsel::forgetObject(this);
     kvarsel::releaseReferencesOf(this);
 }
 

@@ -27,9 +27,14 @@ int32_t signed32(uint32_t bits) {
 unsigned long CSCAdm::transmit(unsigned long protocol, unsigned char* send,
                                unsigned long* sendLength, unsigned char* receive,
                                unsigned long* receiveLength) {
-    // The count goes to the platform by value; without one there is no
-    // command to send.
-    if (!sendLength)
+    if (!kvarsel::entryPointBound(platform::pcsc::transmitSlot))
+        return kvarsel::noService;
+    // The count goes to the platform by value; without one, or below the
+    // four header bytes that every command has, there is no command to send
+    // (the virtual reader stack never answers an empty one). A receive
+    // length of (unsigned long)-1 is no buffer's size.
+    if (!sendLength || *sendLength < 4 ||
+        (receiveLength && *receiveLength == static_cast<unsigned long>(-1)))
         return SCARD_E_INVALID_PARAMETER;
     SCARD_IO_REQUEST sendRecord;
     sendRecord.dwProtocol = protocol;

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -16,23 +18,27 @@ bool haveDisplay() {
 }
 } // namespace
 
-// With a desktop: a dialog tool's modal error dialog (one OK button).
-// Without one, or when no tool starts: the same caption and text on
-// standard error, which a terminal user acknowledges by reading.
+// With a desktop: the first dialog tool on PATH that shows a modal error
+// dialog (one OK button) and is acknowledged, tried in the order zenity,
+// kdialog, xmessage. A tool counts as having shown the notice only when it
+// exits 0 (its OK button): one that cannot start, cannot reach the display
+// (xmessage exits 1), or dies, hands the notice on to the next. Without a
+// desktop, or when no tool showed it: the same caption and text on
+// standard error, which a terminal user acknowledges by reading. (A dialog
+// closed by its window's close button also exits nonzero, so its notice is
+// shown again by the next way: a repeat rather than a loss.)
 void showErrorBox(const char* text, const char* caption) {
     std::string body = utf8FromCp1252(text);
     std::string title = utf8FromCp1252(caption);
     if (haveDisplay()) {
-        std::string tool;
-        if (!(tool = findOnPath("zenity")).empty()) {
-            if (runAndWait(
-                    {tool, "--error", "--no-markup", "--title=" + title, "--text=" + body}) >= 0)
-                return;
-        } else if (!(tool = findOnPath("kdialog")).empty()) {
-            if (runAndWait({tool, "--title", title, "--error", body}) >= 0)
-                return;
-        } else if (!(tool = findOnPath("xmessage")).empty()) {
-            if (runAndWait({tool, "-center", "-title", title, "-buttons", "OK:0", body}) >= 0)
+        const std::vector<std::vector<std::string>> ways = {
+            {"zenity", "--error", "--no-markup", "--title=" + title, "--text=" + body},
+            {"kdialog", "--title", title, "--error", body},
+            {"xmessage", "-center", "-title", title, "-buttons", "OK:0", body},
+        };
+        for (std::vector<std::string> way : ways) {
+            way[0] = findOnPath(way[0].c_str());
+            if (!way[0].empty() && runAndWait(way) == 0)
                 return;
         }
     }

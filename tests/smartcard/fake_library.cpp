@@ -27,8 +27,8 @@ LONG KIT_PCSC_CALL establishContext(DWORD scope, LPCVOID reserved1, LPCVOID rese
                                     LPSCARDCONTEXT context) {
     record("SCardEstablishContext " + text(scope) + (reserved1 ? " set" : " null") +
            (reserved2 ? " set" : " null"));
-    if (current.establishStatus == SCARD_S_SUCCESS)
-        *context = current.nextContext++;
+    // Cleared on failure, as pcsc-lite does.
+    *context = current.establishStatus == SCARD_S_SUCCESS ? current.nextContext++ : 0;
     return current.establishStatus;
 }
 

@@ -233,6 +233,91 @@ TEST_F(SessionFake, ContextIsEstablishedForTheUserAndKeptAfterRelease) {
                                   "SCardListReaders 4096 null null"}));
 }
 
+// Connecting again replaces the context: the new one is established first,
+// then the one this object established before is released. A failed
+// connect keeps the held one (the platform clears its output).
+TEST_F(SessionFake, ConnectingAgainReleasesTheEarlierContextAndAFailureKeepsIt) {
+    CSCAdm session;
+    ASSERT_EQ(session.open(), 0u);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(session.resourceManagerConnect(), 0u);
+    EXPECT_EQ(lib().calls,
+              (Lines{"SCardEstablishContext 0 null null", "SCardEstablishContext 0 null null",
+                     "SCardReleaseContext 4096", "SCardEstablishContext 0 null null",
+                     "SCardReleaseContext 4097"}));
+    lib().establishStatus = SCARD_E_NO_SERVICE;
+    EXPECT_EQ(word(session.resourceManagerConnect()), code(SCARD_E_NO_SERVICE));
+    lib().establishStatus = SCARD_S_SUCCESS;
+    lib().calls.clear();
+    EXPECT_EQ(session.resourceManagerDisconnect(), 0u);
+    EXPECT_EQ(lib().calls, Lines{"SCardReleaseContext 4098"}) << "the held context was lost";
+}
+
+// A copy shares its source's context. Only the object that established it
+// releases it on connecting again; one released already (by a copy's
+// disconnect) is never released a second time.
+TEST_F(SessionFake, ACopysConnectLeavesTheSharedContextToTheObjectThatEstablishedIt) {
+    CSCAdm source;
+    ASSERT_EQ(source.open(), 0u);
+    ASSERT_EQ(source.resourceManagerConnect(), 0u); // 4096
+    CSCAdm copy(source);
+    lib().calls.clear();
+    ASSERT_EQ(copy.resourceManagerConnect(), 0u);   // 4097, its own
+    ASSERT_EQ(source.resourceManagerConnect(), 0u); // 4098, gives back 4096
+    EXPECT_EQ(lib().calls,
+              (Lines{"SCardEstablishContext 0 null null", "SCardEstablishContext 0 null null",
+                     "SCardReleaseContext 4096"}));
+
+    CSCAdm second(source); // shares 4098
+    lib().calls.clear();
+    EXPECT_EQ(second.resourceManagerDisconnect(), 0u);
+    ASSERT_EQ(source.resourceManagerConnect(), 0u); // 4099; 4098 is gone already
+    EXPECT_EQ(lib().calls,
+              (Lines{"SCardReleaseContext 4098", "SCardEstablishContext 0 null null"}));
+    lib().calls.clear();
+    EXPECT_EQ(copy.resourceManagerDisconnect(), 0u);
+    EXPECT_EQ(source.resourceManagerDisconnect(), 0u);
+    EXPECT_EQ(lib().calls, (Lines{"SCardReleaseContext 4097", "SCardReleaseContext 4099"}));
+}
+
+// (unsigned long)-1 is the platform's "allocate for me": the list or ATR
+// would go to a block the caller cannot free (or over its buffer). Refused
+// before any call, with nothing changed and the context kept.
+TEST_F(SessionFake, AnAllocateForMeLengthIsRefusedAndChangesNothing) {
+    const unsigned long allocate = static_cast<unsigned long>(-1);
+    CSCAdm session;
+    ASSERT_EQ(session.open(), 0u);
+    ASSERT_EQ(session.resourceManagerConnect(), 0u);
+    char reader[] = "Reader A";
+    ASSERT_EQ(session.cardConnect(reader, SCARD_PROTOCOL_T1, SCARD_SHARE_SHARED), 0);
+    lib().calls.clear();
+
+    char area[32];
+    std::memset(area, '#', sizeof area);
+    for (char* buffer : {static_cast<char*>(nullptr), area}) {
+        char* readers = buffer;
+        unsigned long length = allocate;
+        EXPECT_EQ(word(session.listReaders(&readers, &length)), code(SCARD_E_INVALID_PARAMETER));
+        EXPECT_EQ(readers, buffer);
+        EXPECT_EQ(length, allocate);
+    }
+    EXPECT_EQ(std::string(area, sizeof area), std::string(sizeof area, '#'));
+
+    unsigned long state = 7, protocol = 7, atrLength = allocate;
+    unsigned char atr[33];
+    std::memset(atr, 0xEE, sizeof atr);
+    EXPECT_EQ(word(session.cardState(&state, &protocol, atr, &atrLength)),
+              code(SCARD_E_INVALID_PARAMETER));
+    EXPECT_EQ(atrLength, allocate);
+    EXPECT_EQ(state, 7u);
+    EXPECT_EQ(std::vector<unsigned char>(atr, atr + sizeof atr),
+              std::vector<unsigned char>(sizeof atr, 0xEE));
+    EXPECT_TRUE(lib().calls.empty());
+
+    EXPECT_EQ(session.resourceManagerDisconnect(), 0u);
+    EXPECT_EQ(lib().calls, Lines{"SCardReleaseContext 4096"}) << "the context was kept";
+}
+
 TEST_F(SessionFake, ConnectPassesShareModeBeforeProtocolsAndKeepsTheFlag) {
     CSCAdm session;
     ASSERT_EQ(session.open(), 0u);

@@ -132,6 +132,24 @@ TEST_F(RealStack, AnEmptyReaderRefusesTheConnectAndAFailedConnectKeepsTheFlag) {
     EXPECT_EQ(session.resourceManagerDisconnect(), 0u);
 }
 
+// Connecting again gives the earlier context back: many connects stay
+// within pcscd's limit of contexts per process (about 200), and another
+// object still gets one.
+TEST_F(RealStack, RepeatedConnectsHoldOneContext) {
+    CSCAdm session;
+    ASSERT_EQ(session.open(), 0u);
+    for (int i = 0; i < 250; ++i)
+        ASSERT_EQ(session.resourceManagerConnect(), 0u) << "connect " << i;
+    CSCAdm other;
+    EXPECT_EQ(other.resourceManagerConnect(), 0u);
+    char* readers = nullptr;
+    unsigned long length = 0;
+    EXPECT_EQ(session.listReaders(&readers, &length), 0u);
+    EXPECT_EQ(length, readerList.size());
+    EXPECT_EQ(other.resourceManagerDisconnect(), 0u);
+    EXPECT_EQ(session.resourceManagerDisconnect(), 0u);
+}
+
 TEST_F(RealStack, ARemovedCardIsReportedByTheState) {
     insertCard();
     CSCAdm session;

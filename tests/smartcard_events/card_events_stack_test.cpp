@@ -218,6 +218,29 @@ TEST_F(CardEvents, HundredWaitsEachNotifyOnceOnOneInsertion) {
         EXPECT_EQ(1, s.second) << std::hex << s.first;
 }
 
+// pcscd gives one process a limited number of contexts (about 200). Past
+// it a wait whose thread cannot have a context of its own reports -1, with
+// nothing left behind; every wait that reported a thread notifies.
+TEST_F(CardEvents, WaitsPastTheContextLimitReportMinusOneAndTheOthersNotify) {
+    Window window(17);
+    const int attempts = 500;
+    int before = threadCount();
+    int started = 0, refused = 0;
+    for (int i = 0; i < attempts; ++i) {
+        int thread = adm.waitForCardInsert(60000, window.number(), 0x9000);
+        (thread == -1 ? refused : started) += 1;
+    }
+    EXPECT_GT(refused, 0) << "the context limit was never reached";
+    EXPECT_GT(started, 0);
+    // pcscd has no context left for the fixture's own wait either.
+    ASSERT_TRUE(card.insert(stack.port(0)));
+    ASSERT_TRUE(window.waitFor(started, 30s)) << window.messages().size() << " of " << started;
+    EXPECT_TRUE(threadsDownTo(before + 1)) << "a notification thread did not end"; // + the card's
+    EXPECT_EQ(static_cast<size_t>(started), window.messages().size());
+    // Every thread's context went back: the object can list and wait again.
+    EXPECT_EQ(0, adm.waitForCard(1000, nullptr, 0));
+}
+
 TEST_F(CardEvents, TransmitTimeCoversTheCardsAnswer) {
     insert(card);
     card.setResponse({0x12, 0x34, 0x90, 0x00});

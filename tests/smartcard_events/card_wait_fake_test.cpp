@@ -191,11 +191,18 @@ TEST_F(CardWait, ThreadThatCannotStartGivesBackWhatWasTaken) {
     EXPECT_EQ(1u, fake::deliveries().size());
 }
 
-TEST_F(CardWait, ContextThatCannotBeEstablishedEndsTheThreadSilently) {
+// A thread without a context of its own could never notify: none starts,
+// the wait reports -1, and the reader list and library reference taken for
+// it are given back (TearDown checks the contexts and references).
+TEST_F(CardWait, ContextThatCannotBeEstablishedStartsNoThread) {
     fake::pcsc().establishStatus = SCARD_E_NO_MEMORY;
     fake::pcsc().answer(SCARD_S_SUCCESS, kPresent);
-    runToEnd(adm->waitForCardInsert(100, kWindow, kMessage));
+    EXPECT_EQ(-1, adm->waitForCardInsert(100, kWindow, kMessage));
+    EXPECT_EQ(-1, adm->waitForCardRemove(100, kWindow, kMessage));
+    EXPECT_EQ(0, fake::threadsStarted());
+    EXPECT_TRUE(fake::pcsc().waits.empty());
     EXPECT_TRUE(fake::deliveries().empty());
+    EXPECT_EQ(1, fake::pcsc().libraryReferences) << "only the object's own";
 }
 
 // When no reader list can be had, no wait asks the platform to watch a

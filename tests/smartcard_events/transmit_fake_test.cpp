@@ -91,6 +91,31 @@ TEST_F(Transmit, FailedTransmitReturnsTheStatusAndStillMeasures) {
     EXPECT_EQ(42, adm.getTransmitTime());
 }
 
+// No command is shorter than its four header bytes (the virtual reader
+// stack never answers an empty one), and (unsigned long)-1 is no receive
+// buffer's size: refused without a platform call, the time unchanged.
+TEST_F(Transmit, RefusesAShortCommandOrAnAllocateForMeReceiveLength) {
+    struct Case {
+        unsigned long sendLength, receiveLength;
+    } cases[] = {{0, 64}, {1, 64}, {3, 64}, {5, static_cast<unsigned long>(-1)}};
+    fake::setClockReadings({{100, 10}, {100, 30}});
+    unsigned long length = sizeof response;
+    ASSERT_EQ(0u, send(&length));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sendLength);
+        unsigned long count = c.sendLength, receiveLength = c.receiveLength;
+        EXPECT_EQ(static_cast<unsigned long>(SCARD_E_INVALID_PARAMETER),
+                  adm.transmit(SCARD_PROTOCOL_T1, command, &count, response, &receiveLength));
+        EXPECT_EQ(c.receiveLength, receiveLength);
+    }
+    EXPECT_EQ(1u, fake::pcsc().transmits.size()) << "only the first, valid command was sent";
+    EXPECT_EQ(20, adm.getTransmitTime());
+    unsigned long four = 4;
+    length = sizeof response;
+    EXPECT_EQ(0u, adm.transmit(SCARD_PROTOCOL_T1, command, &four, response, &length));
+    EXPECT_EQ(2u, fake::pcsc().transmits.size()) << "four bytes are a command";
+}
+
 TEST(TransmitUnbound, MakesNoCallWithoutTheEntryPoint) {
     fake::reset();
     fake::resetPlatform();

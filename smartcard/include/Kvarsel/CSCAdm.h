@@ -60,12 +60,19 @@ class KVARSEL_API CSCAdm {
     // open is given back by this object's destructor (not by its copies).
     unsigned long open();
 
+    // Establishes a context for this object. On failure the context held
+    // before stays. On success a context that this object established
+    // before (and still holds) is released: copies that share it then get
+    // the platform's invalid-handle status until they connect themselves.
     unsigned long resourceManagerConnect();
     unsigned long resourceManagerDisconnect();
     // Call with *readers null for the size in characters, then with a
     // buffer of that size and the same length variable. If the list has
     // grown since, nothing is written and SCARD_E_INSUFFICIENT_BUFFER comes
-    // back with the new size in *length.
+    // back with the new size in *length. A length of (unsigned long)-1
+    // (the platform's "allocate for me") is refused with
+    // SCARD_E_INVALID_PARAMETER, as it is for cardState's ATR length and
+    // transmit's receive length.
     unsigned long listReaders(char** readers, unsigned long* length);
     int cardConnect(char* reader, unsigned long preferredProtocols, unsigned long shareMode);
     int cardDisconnect(unsigned long disposition);
@@ -76,7 +83,8 @@ class KVARSEL_API CSCAdm {
     unsigned long startTransaction();
     unsigned long endTransaction(unsigned long disposition);
 
-    // Sends one command and times the platform call in milliseconds.
+    // Sends one command and times the platform call in milliseconds. A
+    // command shorter than 4 bytes is refused with SCARD_E_INVALID_PARAMETER.
     unsigned long transmit(unsigned long protocol, unsigned char* send, unsigned long* sendLength,
                            unsigned char* receive, unsigned long* receiveLength);
     // The last transmit's duration; 0 before the first transmit.
@@ -92,7 +100,8 @@ class KVARSEL_API CSCAdm {
     // SCARD_STATE_EMPTY or SCARD_STATE_MUTE after a removal). The first wait
     // lasts up to timeout ms; a removal wait whose card merely changes state
     // waits on without limit. Nothing is sent after a timeout or failure,
-    // nor to window 0. -1 when no thread started; otherwise on Windows the
+    // nor to window 0. -1 when no thread started (also when the thread's own
+    // context cannot be established); otherwise on Windows the
     // thread's handle value (closed by the runtime when the thread ends),
     // elsewhere a positive serial number.
     int waitForCardInsert(unsigned long timeout, unsigned long window, unsigned long message);
