@@ -140,8 +140,13 @@ class Desktop:
             lst.write("[Default Applications]\nx-scheme-handler/mailto=%s\n" % desktop_id)
 
     def run(self, argv, seconds=60):
-        return subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=seconds)
+        """Runs argv to its end, for at most the time given (then it is
+        killed and counts as status -9)."""
+        try:
+            return subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return subprocess.CompletedProcess(argv, -9, b"", b"still running after %ds" % seconds)
 
     def windows(self, name):
         result = self.run(["xdotool", "search", "--name", name], 10)
