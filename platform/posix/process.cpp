@@ -68,6 +68,12 @@ void writeAll(int fd, const void* data, size_t size) {
 // The grandchild: a session of its own, quiet standard streams, the program.
 [[noreturn]] void execProgram(char* const* args, int errorPipe) {
     setsid();
+    // The client starts with the signal handling of a fresh process, not
+    // what the caller (a host of the library, say) had ignored or blocked.
+    struct sigaction fresh = {};
+    fresh.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)
+        sigaction(sig, &fresh, nullptr);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -94,6 +100,8 @@ void writeAll(int fd, const void* data, size_t size) {
 // has passed with the grandchild still running. Then it exits, leaving the
 // grandchild to init.
 [[noreturn]] void superviseProgram(char* const* args, int waitMs, int reportPipe) {
+    // A caller that ignores SIGCHLD would have the grandchild reaped unseen.
+    signal(SIGCHLD, SIG_DFL);
     int errorPipe[2];
     if (pipe(errorPipe) != 0) {
         writeAll(reportPipe, "N", 1);
