@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -105,94 +106,6 @@ class Desktop : public ::testing::Test {
         return outcome;
     }
 };
-
-const char kNotice[] = "[Error] Finner ikke e-postprogram\n";
-
-// Every way of having no client that can take the message: the notice and
-// -1, at bind time where it can be told then (before Orvendel searches for
-// logs), else from the hand-off.
-TEST_F(Desktop, NoClientTable) {
-    struct Row {
-        const char* what;
-        std::string handlerId, exec, program, programText;
-        bool xdgEmailIsDirectory;
-        int bind, handOff;
-    } rows[] = {
-        {"no mailto handler", "", "", "", "", false, -1, 1},
-        {"handler without desktop entry", "gone.desktop", "", "", "", false, -1, 1},
-        {"handler's program missing", "tb.desktop", "/nowhere/thunderbird %u", "", "", false, -1,
-         1},
-        {"handler's program not executable", "tb.desktop", "thunderbird %u", "", "", false, -1, 1},
-        {"handler's program cannot be run", "tb.desktop", "thunderbird %u", "thunderbird",
-         "\x7f"
-         "ELF not really\n",
-         false, 0, -1},
-        {"client answers with a failure", "tb.desktop", "thunderbird %u", "thunderbird",
-         recorder(calls, 1), false, 0, -1},
-        {"unknown client, xdg-email a directory", "other.desktop", "other-mailer %u",
-         "other-mailer", recorder(calls, 0), true, -1, 1},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        fs::remove_all(bin);
-        fs::create_directories(bin);
-        handler(row.handlerId);
-        if (!row.exec.empty())
-            entry(row.handlerId, row.exec);
-        if (row.what == std::string("handler's program not executable"))
-            writeFile(bin + "/thunderbird", recorder(calls, 0)); // no execute bit
-        if (!row.program.empty())
-            executable(bin + "/" + row.program, row.programText);
-        if (row.xdgEmailIsDirectory) {
-            fs::create_directory(bin + "/xdg-email");
-            setPath(bin); // the recording xdg-email is not on PATH
-        } else {
-            setPath(bin + ":" + composer.binDir());
-        }
-        Outcome outcome = mail({"/etc/hostname"});
-        EXPECT_EQ(outcome.bind, row.bind);
-        EXPECT_EQ(outcome.handOff, row.handOff);
-        EXPECT_EQ(outcome.errors, kNotice);
-    }
-}
-
-// A directory named xdg-email earlier on PATH is passed over for the real
-// one after it.
-TEST_F(Desktop, DirectoryNamedXdgEmailIsPassedOver) {
-    handler("other.desktop");
-    entry("other.desktop", "other-mailer %u");
-    executable(bin + "/other-mailer", "#!/bin/sh\nexit 0\n");
-    fs::create_directory(bin + "/xdg-email");
-    Outcome outcome = mail({"/etc/hostname"});
-    EXPECT_EQ(outcome.bind, 0);
-    EXPECT_EQ(outcome.handOff, 0);
-    EXPECT_EQ(outcome.errors, "");
-    ASSERT_EQ(composer.calls().size(), 1u);
-}
-
-// A launcher that never returns holds the caller for a bounded time only:
-// the hand-off then counts as done, and the launcher goes on in a session
-// of its own, not a child of the caller (so never its zombie), its standard
-// streams not the caller's.
-TEST_F(Desktop, LauncherThatNeverReturns) {
-    std::string pidFile = root + "/launcher.pid";
-    handler("tb.desktop");
-    entry("tb.desktop", "thunderbird %u");
-    executable(bin + "/thunderbird",
-               "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec /bin/sleep 300\n");
-    Outcome outcome = mail({"/etc/hostname"});
-    EXPECT_EQ(outcome.bind, 0);
-    EXPECT_EQ(outcome.handOff, 0);
-    EXPECT_EQ(outcome.errors, "");
-    ASSERT_TRUE(fs::exists(pidFile));
-    pid_t pid = std::stoi(readFile(pidFile));
-    EXPECT_EQ(kill(pid, 0), 0) << "the launcher is still running";
-    EXPECT_EQ(getsid(pid), pid) << "in a session of its own";
-    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD) << "not the caller's child";
-    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/1"), "/dev/null");
-    kill(pid, SIGKILL);
-}
 
 struct HostileFile {
     std::string name;   // as the caller has it
@@ -304,63 +217,199 @@ std::vector<std::string> filesOf(const std::string& client, const Args& args,
     return paths;
 }
 
-// For each client: exactly the caller's files, each a copy with its own
-// name (control characters and bytes that are not UTF-8 made readable;
-// through xdg-email, whose shell reads backslashes as escapes, backslashes
-// too) and bytes; the subject and body as given; no other field.
-TEST_F(Desktop, HostileNamesReachEachClientAsTheirOwnFiles) {
-    std::vector<std::string> paths;
+const char kNotice[] = "[Error] Finner ikke e-postprogram\n";
+
+// The fields a client got besides its files, name=value.
+std::set<std::string> otherFields(const std::multimap<std::string, std::string>& texts) {
+    std::set<std::string> keys;
+    for (const auto& [key, value] : texts)
+        if (key != "attach" && key != "attachment")
+            keys.insert(key + "=" + value);
+    return keys;
+}
+
+// One table: every way of having no client that can take the message (the
+// notice and -1, at bind time where it can be told then, before Orvendel
+// searches for logs, else from the hand-off), a directory named xdg-email,
+// a launcher that never returns, and hostile file names for each client.
+TEST_F(Desktop, HandOffTable) {
+    std::string pidFile = root + "/launcher.pid";
+    std::vector<std::string> hostile;
     std::map<std::string, std::string> contents; // staged name -> bytes
     for (size_t i = 0; i < std::size(kHostile); ++i) {
-        std::string path = files + "/" + kHostile[i].name;
-        std::string content = "log " + std::to_string(i) + "\n";
-        writeFile(path, content);
-        paths.push_back(path);
-        contents[kHostile[i].staged] = content;
+        hostile.push_back(files + "/" + kHostile[i].name);
+        contents[kHostile[i].staged] = "log " + std::to_string(i) + "\n";
     }
-    for (std::string client : {"thunderbird", "claws-mail", "evolution", "other"}) {
-        for (size_t i = 0; i < paths.size(); ++i)
-            writeFile(paths[i], contents[kHostile[i].staged]);
-        SCOPED_TRACE(client);
-        fs::remove_all(calls);
-        fs::create_directories(calls);
-        handler(client + ".desktop");
-        entry(client + ".desktop", client + " %u");
-        // An unknown client gets the message through xdg-email: it records.
-        executable(bin + "/" + (client == "other" ? "xdg-email" : client), recorder(calls, 0));
-        if (client == "other")
-            executable(bin + "/other", "#!/bin/sh\nexit 0\n");
-        Outcome outcome = mail(paths);
-        ASSERT_EQ(outcome.bind, 0);
-        ASSERT_EQ(outcome.handOff, 0) << outcome.errors;
-        for (const std::string& path : paths)
-            fs::remove(path); // the caller's files may go at once
-        std::vector<Args> made = recorded();
-        ASSERT_EQ(made.size(), 1u);
-        Args args = made[0];
-        std::multimap<std::string, std::string> texts;
-        std::vector<std::string> got = filesOf(client, args, &texts);
-        std::map<std::string, std::string> arrived;
-        for (const std::string& path : got)
-            arrived[fs::path(path).filename().string()] = readFile(path);
-        std::map<std::string, std::string> expected;
-        for (const auto& [name, content] : contents) {
-            std::string shown = name;
-            if (client == "other")
+    auto writeHostile = [&] {
+        for (size_t i = 0; i < hostile.size(); ++i)
+            writeFile(hostile[i], contents[kHostile[i].staged]);
+    };
+    // For each client: exactly the caller's files, each a copy with its own
+    // name (control characters and bytes that are not UTF-8 made readable;
+    // through xdg-email, whose shell reads backslashes as escapes,
+    // backslashes too) and bytes, readable after the caller removed its
+    // files; the subject and body as given; no other field.
+    auto hostileArrive = [&](const std::string& client) {
+        return [&, client] {
+            for (const std::string& path : hostile)
+                fs::remove(path); // the caller's files may go at once
+            std::vector<Args> made = recorded();
+            ASSERT_EQ(made.size(), 1u);
+            std::multimap<std::string, std::string> texts;
+            std::vector<std::string> got = filesOf(client, made[0], &texts);
+            std::map<std::string, std::string> arrived;
+            for (const std::string& path : got)
+                arrived[fs::path(path).filename().string()] = readFile(path);
+            std::map<std::string, std::string> expected;
+            for (const auto& [name, content] : contents) {
+                std::string shown = name;
                 for (char& c : shown)
-                    c = c == '\\' ? '_' : c;
-            expected[shown] = content;
+                    c = client == "other" && c == '\\' ? '_' : c;
+                expected[shown] = content;
+            }
+            EXPECT_EQ(got.size(), hostile.size());
+            EXPECT_EQ(arrived, expected);
+            std::set<std::string> wanted{"subject=Emne", "body=Linje\n"};
+            if (client == "thunderbird")
+                wanted.insert("format=text");
+            EXPECT_EQ(otherFields(texts), wanted);
+        };
+    };
+    auto client = [&](const std::string& name, const std::string& text) {
+        return [&, name, text] {
+            handler(name + ".desktop");
+            entry(name + ".desktop", name + " %u");
+            executable(bin + "/" + name, text);
+        };
+    };
+    auto hostileClient = [&](const std::string& name) {
+        return [&, name, arrange = client(name, recorder(calls, 0))] {
+            arrange();
+            writeHostile();
+        };
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> arrange;
+        std::vector<std::string> files;
+        int bind, handOff;
+        bool notice;
+        std::function<void()> verify;
+    } rows[] = {
+        {"no mailto handler", [] {}, {"/etc/hostname"}, -1, 1, true, nullptr},
+        {"handler without desktop entry",
+         [&] { handler("gone.desktop"); },
+         {"/etc/hostname"},
+         -1,
+         1,
+         true,
+         nullptr},
+        {"handler's program missing",
+         [&] {
+             handler("tb.desktop");
+             entry("tb.desktop", "/nowhere/thunderbird %u");
+         },
+         {"/etc/hostname"},
+         -1,
+         1,
+         true,
+         nullptr},
+        {"handler's program not executable",
+         [&] {
+             client("thunderbird", "")();
+             fs::permissions(bin + "/thunderbird", fs::perms::owner_read | fs::perms::owner_write);
+         },
+         {"/etc/hostname"},
+         -1,
+         1,
+         true,
+         nullptr},
+        {"handler's program cannot be run",
+         client("thunderbird", "\x7f"
+                               "ELF not really\n"),
+         {"/etc/hostname"},
+         0,
+         -1,
+         true,
+         nullptr},
+        {"client answers with a failure",
+         client("thunderbird", recorder(calls, 1)),
+         {"/etc/hostname"},
+         0,
+         -1,
+         true,
+         nullptr},
+        {"unknown client, xdg-email only a directory",
+         [&] {
+             client("other-mailer", recorder(calls, 0))();
+             fs::create_directory(bin + "/xdg-email");
+             setPath(bin); // the recording xdg-email is not on PATH
+         },
+         {"/etc/hostname"},
+         -1,
+         1,
+         true,
+         nullptr},
+        {"unknown client, a directory xdg-email before the real one",
+         [&] {
+             client("other-mailer", recorder(calls, 0))();
+             fs::create_directory(bin + "/xdg-email");
+         },
+         {"/etc/hostname"},
+         0,
+         0,
+         false,
+         [&] { EXPECT_EQ(composer.calls().size(), 1u) << "the real one after it is used"; }},
+        // Holds the caller for a bounded time only: the hand-off then counts
+        // as done, and the launcher goes on in a session of its own, not a
+        // child of the caller (so never its zombie), its standard streams
+        // not the caller's.
+        {"launcher that never returns",
+         client("thunderbird", "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec /bin/sleep 300\n"),
+         {"/etc/hostname"},
+         0,
+         0,
+         false,
+         [&] {
+             ASSERT_TRUE(fs::exists(pidFile));
+             pid_t pid = std::stoi(readFile(pidFile));
+             EXPECT_EQ(kill(pid, 0), 0) << "the launcher is still running";
+             EXPECT_EQ(getsid(pid), pid) << "in a session of its own";
+             EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
+             EXPECT_EQ(errno, ECHILD) << "not the caller's child";
+             EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/1"), "/dev/null");
+             kill(pid, SIGKILL);
+         }},
+        {"hostile names, Thunderbird", hostileClient("thunderbird"), hostile, 0, 0, false,
+         hostileArrive("thunderbird")},
+        {"hostile names, Claws Mail", hostileClient("claws-mail"), hostile, 0, 0, false,
+         hostileArrive("claws-mail")},
+        {"hostile names, Evolution", hostileClient("evolution"), hostile, 0, 0, false,
+         hostileArrive("evolution")},
+        // An unknown client gets the message through xdg-email: it records.
+        {"hostile names, another client through xdg-email",
+         [&] {
+             client("other", "#!/bin/sh\nexit 0\n")();
+             executable(bin + "/xdg-email", recorder(calls, 0));
+             writeHostile();
+         },
+         hostile, 0, 0, false, hostileArrive("other")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const std::string& dir : {bin, calls}) {
+            fs::remove_all(dir);
+            fs::create_directories(dir);
         }
-        EXPECT_EQ(got.size(), paths.size());
-        EXPECT_EQ(arrived, expected);
-        std::set<std::string> keys;
-        for (const auto& [key, value] : texts)
-            if (key != "attach" && key != "attachment")
-                keys.insert(key + "=" + value);
-        std::set<std::string> wanted{"subject=Emne", "body=Linje\n"};
-        if (client == "thunderbird")
-            wanted.insert("format=text");
-        EXPECT_EQ(keys, wanted);
+        handler("");
+        setPath(bin + ":" + composer.binDir());
+        row.arrange();
+        Outcome outcome = mail(row.files);
+        EXPECT_EQ(outcome.bind, row.bind);
+        EXPECT_EQ(outcome.handOff, row.handOff);
+        EXPECT_EQ(outcome.errors, row.notice ? kNotice : "");
+        if (row.verify)
+            row.verify();
     }
 }
 
