@@ -222,9 +222,14 @@ int runAndRead(const std::vector<std::string>& argv, int waitMs, std::string* ou
             output->append(buffer, static_cast<size_t>(n));
     }
     close(out[0]);
+    // Past the time: a program that has exited (a child of its own may still
+    // hold the pipe) keeps its answer; one still running is killed.
+    int status = 0;
+    if (timedOut && waitpid(pid, &status, WNOHANG) == pid)
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (timedOut)
         kill(pid, SIGKILL);
-    int status = waitForExit(pid);
+    status = waitForExit(pid);
     return timedOut ? -1 : status;
 }
 

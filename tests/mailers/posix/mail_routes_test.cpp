@@ -1,6 +1,7 @@
 // Which mail client gets the message, how, and when there is none: a
 // desktop of the test's own (an xdg-mime that names a desktop entry, the
 // entry, the client's program) with clients that record what they are given.
+#include "mail_handler.h"
 #include "mail_handoff.h"
 #include "recording_composer.h"
 
@@ -411,6 +412,25 @@ TEST_F(Desktop, HandOffTable) {
         if (row.verify)
             row.verify();
     }
+}
+
+// Desktop entries' Exec lines as the desktop entry format reads them: the
+// entry's own options kept, field codes dropped, quotes and escapes undone.
+TEST(DesktopEntryExec, Table) {
+    struct Row {
+        std::string exec;
+        Args argv;
+    } rows[] = {
+        {"/usr/bin/thunderbird %u", {"/usr/bin/thunderbird"}},
+        {"evolution %U", {"evolution"}},
+        {"thunderbird -P \"my profile\" %u", {"thunderbird", "-P", "my profile"}},
+        {"a\\sb \"q\\\\\"x\\\\\" \\\\$y\" %f", {"a", "b", "q\"x\" $y"}},
+        {"mailer --url=%u --name=%c 100%%", {"mailer", "--url=", "--name=", "100%"}},
+        {"broken \"quote", {}},
+        {"", {}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(platform::parseExec(row.exec), row.argv) << row.exec;
 }
 
 } // namespace
