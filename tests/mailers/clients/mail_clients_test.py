@@ -7,8 +7,9 @@ A fixture of its own: Xvfb on a free display, a D-Bus session, a home
 folder with the client's throwaway profile (no network account, no
 first-run wizard) and a desktop whose mailto: handler is that client, found
 through the real xdg-mime. Orvendel runs first, with the client not yet
-running (cold start), then Tessmar with the client running. The caller's
-files are removed as soon as it returns. For each message the compose
+running (cold start), then Tessmar with the client running, then Tessmar
+once more with the client stopped (cold). The caller's files are removed
+as soon as it returns. For each message the compose
 window is saved as a draft by a keystroke (xdotool), and the draft, read
 as MIME, must hold the subject, every body line and exactly the caller's
 files, each with its name and bytes. Every wait is bounded; every process
@@ -473,6 +474,23 @@ def main():
                 what, result.stdout + result.stderr))
             message = save_and_read(desktop, client, "Quendrel", windows, drafts, what)
             compare(message, client, "Quendrel", body, [(shown, content)], what)
+
+        # Cold again, now through Tessmar: the client is stopped first (the
+        # display and the bus stay).
+        desktop.stop_marked(but={p.pid for p in desktop.processes})
+        raw, shown = HOSTILE[0]
+        path = os.path.join(folder, raw)
+        content = b"kald start\n" + bytes(range(256))
+        with open(path, "wb") as f:
+            f.write(content)
+        drafts = client.drafts()
+        result = desktop.run(["python3", TESSMAR_SEND, TESSMAR, path], 120)
+        os.remove(path)
+        what = "tessmar %r (cold start)" % raw
+        check(result.returncode == 0, "%s returned 0 (%r)" % (what, result.stdout + result.stderr))
+        windows = set()
+        message = save_and_read(desktop, client, "Quendrel", windows, drafts, what)
+        compare(message, client, "Quendrel", body, [(shown, content)], what)
     finally:
         desktop.stop()
     print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <filesystem>
@@ -431,6 +432,34 @@ TEST(DesktopEntryExec, Table) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(platform::parseExec(row.exec), row.argv) << row.exec;
+}
+
+// Staged copies stay for a week: a hand-off removes hand-off folders older
+// than that and keeps the rest; its own folder is the user's alone.
+TEST_F(Desktop, OutboxKeepsAWeek) {
+    std::string outbox = composer.cacheDir() + "/kit-mailers/outbox";
+    auto aged = [&](const std::string& name, int days) {
+        fs::create_directories(outbox + "/" + name + "/1");
+        writeFile(outbox + "/" + name + "/1/old.log", "old\n");
+        fs::last_write_time(outbox + "/" + name,
+                            fs::file_time_type::clock::now() - std::chrono::hours(24 * days));
+    };
+    aged("eight-days", 8);
+    aged("six-days", 6);
+    handler("other.desktop");
+    entry("other.desktop", "other-mailer %u");
+    executable(bin + "/other-mailer", "#!/bin/sh\nexit 0\n");
+    Outcome outcome = mail({"/etc/hostname"});
+    ASSERT_EQ(outcome.handOff, 0);
+    EXPECT_FALSE(fs::exists(outbox + "/eight-days"));
+    EXPECT_TRUE(fs::exists(outbox + "/six-days/1/old.log"));
+    std::vector<fs::path> fresh;
+    for (const auto& e : fs::directory_iterator(outbox))
+        if (e.path().filename() != "six-days")
+            fresh.push_back(e.path());
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fs::status(fresh[0]).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(readFile(fresh[0].string() + "/1/hostname"), readFile("/etc/hostname"));
 }
 
 } // namespace
