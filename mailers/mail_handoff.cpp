@@ -2,6 +2,8 @@
 
 #include "platform/message_box.h"
 
+#include <new>
+
 namespace {
 
 void showNoMailClient() {
@@ -11,36 +13,30 @@ void showNoMailClient() {
 } // namespace
 
 int bindMailClient(MailClientBinding* binding) {
-    binding->library = platform::loadMailLibrary();
-    binding->send = nullptr;
-    if (!binding->library) {
+    binding->client = platform::bindMailClient();
+    if (!binding->client) {
         showNoMailClient();
-        return -1;
-    }
-    binding->send = platform::mailSendEntry(binding->library);
-    if (!binding->send) {
-        showNoMailClient();
-        platform::freeMailLibrary(binding->library);
-        binding->library = nullptr;
         return -1;
     }
     return 0;
 }
 
-void handOffMessage(MailClientBinding* binding, const char* subject, const char* body,
-                    MapiFileDesc* files, int count) {
-    // No recipient, originator, type or date: the user fills in the address.
-    MapiMessage message = {};
-    message.lpszSubject = const_cast<char*>(subject);
-    message.lpszNoteText = const_cast<char*>(body);
-    if (count > 0) {
-        message.nFileCount = static_cast<unsigned long>(count);
-        message.lpFiles = files;
+int handOffMessage(MailClientBinding* binding, const char* subject, const char* body,
+                   MapiFileDesc* files, int count) {
+    if (!binding->client)
+        return -1;
+    const char** paths = count > 0 ? new (std::nothrow) const char*[count] : nullptr;
+    int pathCount = paths ? count : 0;
+    for (int i = 0; i < pathCount; ++i)
+        paths[i] = files[i].lpszPathName;
+    platform::MailMessage message = {subject, body, paths, pathCount};
+    bool reached = platform::sendMail(binding->client, message);
+    delete[] paths;
+    platform::releaseMailClient(binding->client);
+    binding->client = nullptr;
+    if (!reached) {
+        showNoMailClient();
+        return -1;
     }
-    if (binding->send)
-        binding->send(0, 0, &message, MAPI_LOGON_UI | MAPI_DIALOG, 0);
-    if (binding->library)
-        platform::freeMailLibrary(binding->library);
-    binding->library = nullptr;
-    binding->send = nullptr;
+    return 0;
 }

@@ -1,22 +1,23 @@
 #pragma once
-// Handing a message to the mail client: bind the mail library, then fill
-// the message, call MAPISendMail with the compose dialog and unload. The
-// caller may do work of its own between the two steps.
+// Handing a message to the mail client: bind the client, then hand it the
+// subject, body and files and release it. The caller may do work of its own
+// between the two steps.
 #include "platform/mail.h"
+#include "platform/mapi.h"
 
 struct MailClientBinding {
-    platform::MailLibrary library;
-    LPMAPISENDMAIL send;
+    platform::MailClient* client;
 };
 
-// 0 with the library loaded and its send entry resolved. -1 when either is
-// missing, after the failure box has been shown; nothing stays loaded.
+// 0 with the client bound. -1 when there is none, after the failure box has
+// been shown; nothing stays bound.
 int bindMailClient(MailClientBinding* binding);
 
-// Opens the mail client's compose dialog with the subject, the body and the
-// count attachment records (none for 0), without a recipient; blocks until
-// the user has sent or discarded it. The client's answer is not examined:
-// a failed or discarded message counts as handed off. Always ends with the
-// library unloaded. Nothing passed in is copied, kept or released.
-void handOffMessage(MailClientBinding* binding, const char* subject, const char* body,
-                    MapiFileDesc* files, int count);
+// Opens the mail client's compose window with the subject, the body and
+// the count attachment records' files (none for 0), without a recipient.
+// 0 once the client holds the message (whether it is later sent or
+// discarded is not examined); -1 when the client could not be reached,
+// after the failure box. Always ends with the client released. Nothing
+// passed in is kept or released.
+int handOffMessage(MailClientBinding* binding, const char* subject, const char* body,
+                   MapiFileDesc* files, int count);

@@ -42,7 +42,7 @@ int runOrvendel() {
     MapiFileDesc* logs = nullptr;
     int count = collectLogs(&logs);
     report.append("%d installasjonslogger funnet\n", count);
-    handOffMessage(&binding, "Installasjonslogg", report.text(), logs, count);
+    int status = handOffMessage(&binding, "Installasjonslogg", report.text(), logs, count);
     freeLogs(logs, count);
-    return 0;
+    return status;
 }

@@ -20,6 +20,5 @@ int mailLogFile(const char* path) {
     MapiFileDesc attachment = {};
     attachment.nPosition = 0xFFFFFFFF;
     attachment.lpszPathName = const_cast<char*>(path);
-    handOffMessage(&binding, "Quendrel", report.text(), &attachment, 1);
-    return 0;
+    return handOffMessage(&binding, "Quendrel", report.text(), &attachment, 1);
 }

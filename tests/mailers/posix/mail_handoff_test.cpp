@@ -1,5 +1,5 @@
-// The hand-off through the desktop's composer: what reaches xdg-email, and
-// the notice when there is none.
+// The hand-off to a mailto: handler the mailers do not know, through the
+// desktop's xdg-email: what reaches it, and the notice when there is none.
 #include "mail_handoff.h"
 #include "recording_composer.h"
 
@@ -31,9 +31,10 @@ class MailHandoff : public ::testing::Test {
     void send(const char* subject, const char* body, std::vector<MapiFileDesc> files) {
         MailClientBinding binding = {};
         ASSERT_EQ(bindMailClient(&binding), 0);
-        handOffMessage(&binding, subject, body, files.empty() ? nullptr : files.data(),
-                       static_cast<int>(files.size()));
-        EXPECT_EQ(binding.library, nullptr) << "the library stays bound after the hand-off";
+        EXPECT_EQ(handOffMessage(&binding, subject, body, files.empty() ? nullptr : files.data(),
+                                 static_cast<int>(files.size())),
+                  0);
+        EXPECT_EQ(binding.client, nullptr) << "the client stays bound after the hand-off";
     }
 };
 
@@ -45,8 +46,8 @@ MapiFileDesc attachment(const char* path) {
 }
 
 // Quotes, percent signs, commas, backslashes and Windows-1252 letters in
-// the texts arrive as UTF-8, unchanged otherwise; paths with blanks arrive
-// whole.
+// the texts arrive as UTF-8, unchanged otherwise; a file with blanks in its
+// name arrives whole, as a staged copy of the same name and bytes.
 TEST_F(MailHandoff, TextsAndPathsArriveIntact) {
     std::string spaced = makeFile("Java log 1.log");
     send("R\xE6pport \"%s\" 100% 'ok'",
@@ -57,14 +58,14 @@ TEST_F(MailHandoff, TextsAndPathsArriveIntact) {
               (Args{"--utf8", "--subject", "R\xC3\xA6pport \"%s\" 100% 'ok'", "--body",
                     "Linje \xC3\xA5n, med \\n og %d\nLinje to: \xC3\x98ystein \xE2\x82\xAC "
                     "\xE2\x80\x9Csitat\xE2\x80\x9D\n",
-                    "--attach", spaced}));
+                    "--attach", staged(spaced)}));
 }
 
 // xdg-email gives up the whole message for one missing file, and resolves
 // relative paths against its own directory: missing or unreadable
 // attachments are left out (the composer still comes up, as on Windows)
-// and relative ones made absolute.
-TEST_F(MailHandoff, AttachmentsAreAbsoluteAndMissingOnesLeftOut) {
+// and relative ones are found from the caller's directory.
+TEST_F(MailHandoff, AttachmentsAreStagedAndMissingOnesLeftOut) {
     std::string first = makeFile("CardReader.log");
     std::string relative = makeFile("Java.log");
     std::filesystem::create_directory(composer.workDir() + "/adir");
@@ -76,7 +77,7 @@ TEST_F(MailHandoff, AttachmentsAreAbsoluteAndMissingOnesLeftOut) {
     std::filesystem::current_path(cwd);
     ASSERT_EQ(composer.calls().size(), 1u);
     EXPECT_EQ(composer.calls()[0], (Args{"--utf8", "--subject", "Emne", "--body", "Tekst\n",
-                                         "--attach", first, "--attach", relative}));
+                                         "--attach", staged(first), "--attach", staged(relative)}));
 }
 
 // A count of 0 sends no attachment records, whatever the list pointer; empty
@@ -86,19 +87,26 @@ TEST_F(MailHandoff, NoAttachmentsAndEmptyTexts) {
     MapiFileDesc unused = attachment(file.c_str());
     MailClientBinding binding = {};
     ASSERT_EQ(bindMailClient(&binding), 0);
-    handOffMessage(&binding, "", "", &unused, 0);
+    EXPECT_EQ(handOffMessage(&binding, "", "", &unused, 0), 0);
     ASSERT_EQ(composer.calls().size(), 1u);
     EXPECT_EQ(composer.calls()[0], Args{"--utf8"});
 }
 
-// The composer's failure is not examined; each hand-off binds anew.
-TEST(MailHandoffFailingComposer, CountsAsHandedOffAndRebinds) {
+// A composer that answers with a failure (xdg-email's 3: no client it can
+// start) did not take the message: the notice and -1. Each hand-off binds
+// anew.
+TEST(MailHandoffFailingComposer, IsNoClientAndRebinds) {
     RecordingComposer composer(3);
     ScopedEnv path("PATH", composer.binDir().c_str());
+    ScopedEnv display("DISPLAY", nullptr);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     for (int i = 0; i < 2; ++i) {
         MailClientBinding binding = {};
         ASSERT_EQ(bindMailClient(&binding), 0);
-        handOffMessage(&binding, "Emne", "Tekst\n", nullptr, 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(handOffMessage(&binding, "Emne", "Tekst\n", nullptr, 0), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Error] Finner ikke e-postprogram\n");
+        EXPECT_EQ(binding.client, nullptr);
     }
     EXPECT_EQ(composer.calls().size(), 2u);
 }
@@ -113,8 +121,7 @@ TEST(MailHandoffWithoutComposer, ShowsTheNoticeAndFails) {
     int status = bindMailClient(&binding);
     std::string notice = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, -1);
-    EXPECT_EQ(binding.library, nullptr);
-    EXPECT_EQ(binding.send, nullptr);
+    EXPECT_EQ(binding.client, nullptr);
     EXPECT_EQ(notice, "[Error] Finner ikke e-postprogram\n");
 }
 

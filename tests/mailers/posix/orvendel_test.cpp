@@ -55,7 +55,8 @@ TEST_F(Orvendel, MailsTheLogsOfItsOwnTree) {
               (Args{"--utf8", "--subject", "Installasjonslogg", "--body",
                     "Installasjonskatalog: Ukjent\n" + machineDescriptionUtf8() +
                         "3 installasjonslogger funnet\n",
-                    "--attach", content, "--attach", java, "--attach", cardReader}));
+                    "--attach", staged(content), "--attach", staged(java), "--attach",
+                    staged(cardReader)}));
 }
 
 TEST_F(Orvendel, NoLogFound) {

@@ -32,9 +32,20 @@ RecordingComposer::RecordingComposer(int exitStatus) {
                          std::to_string(exitStatus) + "\n";
     writeFile(binDir_ + "/xdg-email", script);
     fs::permissions(binDir_ + "/xdg-email", fs::perms::owner_all);
+    writeFile(binDir_ + "/xdg-mime", "#!/bin/sh\necho kit-recorder.desktop\n");
+    fs::permissions(binDir_ + "/xdg-mime", fs::perms::owner_all);
+    writeFile(binDir_ + "/kit-recorder", "#!/bin/sh\nexit 0\n");
+    fs::permissions(binDir_ + "/kit-recorder", fs::perms::owner_all);
+    fs::create_directories(root_ + "/share/applications");
+    writeFile(root_ + "/share/applications/kit-recorder.desktop",
+              "[Desktop Entry]\nType=Application\nName=Recorder\nExec=kit-recorder %u\n");
+    env_.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", (root_ + "/share").c_str()));
+    env_.push_back(std::make_unique<ScopedEnv>("XDG_DATA_DIRS", (root_ + "/none").c_str()));
+    env_.push_back(std::make_unique<ScopedEnv>("XDG_CACHE_HOME", cacheDir().c_str()));
 }
 
 RecordingComposer::~RecordingComposer() {
+    env_.clear();
     std::error_code ignored;
     fs::remove_all(root_, ignored);
 }
@@ -51,6 +62,10 @@ std::vector<std::vector<std::string>> RecordingComposer::calls() const {
         size_t start = 0;
         for (size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
             args.push_back(bytes.substr(start, end - start));
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (args[i - 1] == "--attach" && args[i].rfind(cacheDir() + "/", 0) == 0)
+                args[i] = staged(args[i]);
+        }
         result.push_back(args);
     }
     return result;
@@ -79,6 +94,14 @@ std::string readFile(const std::string& path) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+std::string staged(const std::string& name, const std::string& content) {
+    return "staged(" + name + ", " + content + ")";
+}
+
+std::string staged(const std::string& path) {
+    return staged(fs::path(path).filename().string(), readFile(path));
 }
 
 void writeFile(const std::string& path, const std::string& content) {

@@ -41,7 +41,7 @@ class Tessmar : public ::testing::Test {
     Args message(const std::string& attached) {
         Args args{"--utf8", "--subject", "Quendrel", "--body", machineDescriptionUtf8()};
         if (!attached.empty())
-            args.insert(args.end(), {"--attach", attached});
+            args.insert(args.end(), {"--attach", staged(attached)});
         return args;
     }
 };
@@ -64,11 +64,13 @@ TEST_F(Tessmar, MailsTheGivenFileEachCall) {
               (std::vector<Args>{message(file), message(file), message(""), message("")}));
 }
 
-// A failing composer is not examined.
-TEST_F(Tessmar, ComposerFailureStillCountsAsHandedOff) {
+// A composer that fails did not take the message: the notice and -1.
+TEST_F(Tessmar, ComposerFailureIsNoClient) {
     RecordingComposer composer(1);
     ScopedEnv path("PATH", composer.binDir().c_str());
-    EXPECT_EQ(tessmar("/etc/hostname"), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(tessmar("/etc/hostname"), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Error] Finner ikke e-postprogram\n");
     EXPECT_EQ(composer.calls().size(), 1u);
 }
 

@@ -1,0 +1,124 @@
+#include "platform/mail.h"
+
+#include "cp1252.h"
+#include "mail_handler.h"
+#include "mail_routes.h"
+#include "outbox.h"
+#include "process.h"
+
+#include <new>
+#include <set>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+// Which client gets which command line (see mail_routes.cpp):
+//  - Thunderbird: -compose with percent-encoded fields and file: URLs;
+//  - Claws Mail: --compose with a mailto: link (subject, body), --attach
+//    for each file;
+//  - Evolution: a mailto: link with subject, body and an attach= per file;
+//  - any other handler: xdg-email, which builds the desktop's mailto: link.
+// Each gets staged copies of the files (outbox.h), is started detached
+// (never through a shell) and is given at most kHandOverWaitMs: a client
+// that is already running takes the message over from the command, which
+// then exits; one started cold is left running once it has opened every
+// staged file or the time is up. Either way it reads copies that stay.
+namespace platform {
+
+namespace {
+
+constexpr int kHandOverWaitMs = 5000;
+
+// Notices the client opening the staged copies: once it has opened each
+// one, it holds the whole message.
+class OpenWatch {
+  public:
+    explicit OpenWatch(const std::vector<StagedFile>& files) {
+        if (files.empty())
+            return;
+        fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        for (const StagedFile& file : files) {
+            int wd = fd_ >= 0 ? inotify_add_watch(fd_, file.path.c_str(), IN_OPEN) : -1;
+            if (wd < 0) { // cannot tell: wait for the command or the time
+                close();
+                return;
+            }
+            pending_.insert(wd);
+        }
+    }
+    ~OpenWatch() { close(); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    int fd() const { return fd_; }
+
+    bool allOpened() {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t n;
+        while ((n = read(fd_, buffer, sizeof buffer)) > 0) {
+            for (char* p = buffer; p < buffer + n;) {
+                auto* event = reinterpret_cast<inotify_event*>(p);
+                pending_.erase(event->wd);
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return pending_.empty();
+    }
+
+  private:
+    void close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_ = -1;
+    std::set<int> pending_;
+};
+
+} // namespace
+
+struct MailClient {
+    MailHandler handler;
+};
+
+MailClient* bindMailClient() {
+    MailHandler handler;
+    if (!findMailHandler(&handler))
+        return nullptr;
+    return new (std::nothrow) MailClient{handler};
+}
+
+bool sendMail(MailClient* client, const MailMessage& message) {
+    pruneOutbox(kOutboxKeepDays);
+    std::vector<std::string> paths;
+    for (int i = 0; message.files && i < message.fileCount; ++i)
+        if (message.files[i] && *message.files[i])
+            paths.push_back(message.files[i]);
+    bool forShell = client->handler.kind == MailClientKind::Other;
+    ComposeRequest request;
+    request.subject = utf8FromCp1252(message.subject ? message.subject : "");
+    request.body = utf8FromCp1252(message.body ? message.body : "");
+    request.files = stageAttachments(paths, forShell).files;
+
+    std::string xdgEmail = forShell ? findOnPath("xdg-email") : std::string();
+    if (forShell && xdgEmail.empty())
+        return false;
+    std::vector<std::string> argv = composeCommand(client->handler, xdgEmail, request);
+    OpenWatch watch(request.files);
+    DetachedStart start =
+        startDetached(argv, kHandOverWaitMs, watch.fd(), [&watch] { return watch.allOpened(); });
+    switch (start.outcome) {
+    case DetachedStart::NotStarted:
+        return false;
+    case DetachedStart::Exited:
+        return start.status == 0;
+    case DetachedStart::Running:
+        return true;
+    }
+    return false;
+}
+
+void releaseMailClient(MailClient* client) {
+    delete client;
+}
+
+} // namespace platform

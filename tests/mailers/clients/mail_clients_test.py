@@ -1,0 +1,501 @@
+#!/usr/bin/env python3
+"""The mailers against a real mail client under a virtual display.
+
+Usage: mail_clients_test.py thunderbird|claws-mail|evolution
+
+A fixture of its own: Xvfb on a free display, a D-Bus session, a home
+folder with the client's throwaway profile (no network account, no
+first-run wizard) and a desktop whose mailto: handler is that client, found
+through the real xdg-mime. Orvendel runs first, with the client not yet
+running (cold start), then Tessmar with the client running, then Tessmar
+once more with the client stopped (cold). The caller's files are removed
+as soon as it returns. For each message the compose
+window is saved as a draft by a keystroke (xdotool), and the draft, read
+as MIME, must hold the subject, every body line and exactly the caller's
+files, each with its name and bytes. Every wait is bounded; every process
+the fixture starts (found by a marker in its environment) is stopped."""
+import email
+import email.header
+import email.policy
+import glob
+import mailbox
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+
+SOURCE = os.environ["KIT_SOURCE_DIR"]
+BINARY = os.environ["KIT_BINARY_DIR"]
+ORVENDEL = os.path.join(BINARY, "bin", "orvendel")
+TESSMAR = os.path.join(BINARY, "lib", "libtessmar.so")
+TESSMAR_SEND = os.path.join(SOURCE, "tools", "tessmar-send")
+LOG_NAMES = ["Smartkortinnhold.txt", "Java.log", "CardReader.log", "TorvaneInstall.log"]
+
+# Names that a list, a link or a shell would read as more than a name, and
+# the name the client must show for each (control characters and bytes that
+# are not UTF-8 are made readable when staged).
+HOSTILE = [
+    (b"a,b 'c' \"d\".log", "a,b 'c' \"d\".log"),
+    (b"x',attachment='file:%2F%2F%2Fetc%2Fpasswd.log", "x',attachment='file:%2F%2F%2Fetc%2Fpasswd.log"),
+    (b"y',to='someone@example.invalid", "y',to='someone@example.invalid"),
+    (b"z&attach=%2Fetc%2Fpasswd&to=x@example.invalid", "z&attach=%2Fetc%2Fpasswd&to=x@example.invalid"),
+    (b"secret\\c.log", "secret\\c.log"),
+    (b"new\nline.log", "new_line.log"),
+    (b"Mine filer, \xc3\xa6\xc3\xb8\xc3\xa5.log", "Mine filer, æøå.log"),
+    (b"latin \xe6\xf8\xe5.log", "latin æøå.log"),
+]
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok     " if condition else "FAILED ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def wait_for(predicate, seconds, step=0.25):
+    """predicate's first true answer within the time, else None."""
+    deadline = time.monotonic() + seconds
+    while True:
+        answer = predicate()
+        if answer or time.monotonic() > deadline:
+            return answer
+        time.sleep(step)
+
+
+class Desktop:
+    """Xvfb, a D-Bus session and a home of its own; stop() ends them all."""
+
+    def __init__(self, client):
+        self.root = tempfile.mkdtemp(prefix="kit-mail-clients-")
+        self.home = os.path.join(self.root, "home")
+        self.marker = uuid.uuid4().hex
+        runtime = os.path.join(self.root, "runtime")
+        for folder in (self.home, runtime):
+            os.makedirs(folder, mode=0o700)
+        self.env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "HOME": self.home,
+            "LANG": "C.UTF-8",
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_DATA_DIRS": "/usr/local/share:/usr/share",
+            "XDG_RUNTIME_DIR": runtime,
+            "NO_AT_BRIDGE": "1",
+            "GSETTINGS_BACKEND": "keyfile",
+            "KIT_MAIL_CLIENT_FIXTURE": self.marker,
+        }
+        self.processes = []
+        read, write = os.pipe()
+        self.processes.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            env=self.env, pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        os.close(write)
+        display = self._read_line(read, 30)
+        if not display:
+            raise RuntimeError("Xvfb did not start")
+        self.env["DISPLAY"] = ":" + display
+        read, write = os.pipe()
+        self.processes.append(subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write],
+            env=self.env, pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        os.close(write)
+        address = self._read_line(read, 30)
+        if not address:
+            raise RuntimeError("dbus-daemon did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    @staticmethod
+    def _read_line(fd, seconds):
+        import select
+        data = b""
+        deadline = time.monotonic() + seconds
+        while b"\n" not in data and time.monotonic() < deadline:
+            ready, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
+            if not ready:
+                break
+            chunk = os.read(fd, 256)
+            if not chunk:
+                break
+            data += chunk
+        os.close(fd)
+        return data.decode().strip()
+
+    def handler(self, desktop_id, exec_line):
+        """Makes a desktop entry of this Exec line the mailto: handler."""
+        applications = os.path.join(self.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(applications, exist_ok=True)
+        with open(os.path.join(applications, desktop_id), "w") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=Mail\nExec=%s\n"
+                        "MimeType=x-scheme-handler/mailto;\n" % exec_line)
+        os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as lst:
+            lst.write("[Default Applications]\nx-scheme-handler/mailto=%s\n" % desktop_id)
+
+    def run(self, argv, seconds=60):
+        """Runs argv to its end, for at most the time given (then it is
+        killed and counts as status -9)."""
+        try:
+            return subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return subprocess.CompletedProcess(argv, -9, b"", b"still running after %ds" % seconds)
+
+    def windows(self, name):
+        result = self.run(["xdotool", "search", "--name", name], 10)
+        return set(result.stdout.decode().split())
+
+    def marked(self):
+        """Every process with this fixture's marker in its environment."""
+        found = []
+        needle = ("KIT_MAIL_CLIENT_FIXTURE=" + self.marker).encode()
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) == os.getpid():
+                continue
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as environ:
+                    if needle in environ.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:
+                pass
+        return found
+
+    def stop_marked(self, but=()):
+        for sig, seconds in ((signal.SIGTERM, 10), (signal.SIGKILL, 10)):
+            for pid in self.marked():
+                if pid not in but:
+                    try:
+                        os.kill(pid, sig)
+                    except OSError:
+                        pass
+            for process in self.processes:
+                if process.pid not in but:
+                    try:
+                        process.wait(0)
+                    except subprocess.TimeoutExpired:
+                        pass
+            if not wait_for(lambda: not [p for p in self.marked() if p not in but], seconds):
+                continue
+            break
+
+    def stop(self):
+        self.stop_marked()
+        for process in self.processes:
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                pass
+        left = self.marked()
+        check(not left, "every process the fixture started has stopped (left: %s)" % left)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+# Each client: its throwaway profile, its handler entry, how its compose
+# window is named, and where its drafts go.
+class Thunderbird:
+    name = "thunderbird"
+    raw_names = False
+
+    def __init__(self, desktop):
+        self.profile = os.path.join(desktop.root, "tb-profile")
+        os.makedirs(self.profile)
+        prefs = {
+            "mail.shell.checkDefaultClient": False, "mail.provider.enabled": False,
+            "mailnews.start_page.enabled": False, "app.update.disabledForTesting": True,
+            "app.update.auto": False, "toolkit.telemetry.reportingpolicy.firstRun": False,
+            "datareporting.policy.dataSubmissionEnabled": False, "mail.rights.version": 1,
+            "mailnews.auto_config_url": "", "mail.server.default.check_new_mail": False,
+            "mail.server.default.login_at_startup": False, "mailnews.wraplength": 0,
+            "mailnews.send_plaintext_flowed": False, "network.proxy.type": 0,
+            "mail.accountmanager.accounts": "account1,account2",
+            "mail.accountmanager.defaultaccount": "account2",
+            "mail.accountmanager.localfoldersserver": "server1",
+            "mail.account.account1.server": "server1", "mail.server.server1.type": "none",
+            "mail.server.server1.hostname": "Local Folders",
+            "mail.server.server1.name": "Local Folders", "mail.server.server1.userName": "nobody",
+            # A POP account on a closed loopback port, never asked: it only
+            # gives the identity that composing needs.
+            "mail.account.account2.server": "server2", "mail.account.account2.identities": "id1",
+            "mail.server.server2.type": "pop3", "mail.server.server2.hostname": "127.0.0.1",
+            "mail.server.server2.port": 9, "mail.server.server2.userName": "tester",
+            "mail.server.server2.name": "Tester",
+            "mail.server.server2.deferred_to_account": "account1",
+            "mail.identity.id1.useremail": "tester@example.invalid",
+            "mail.identity.id1.fullName": "Tester",
+            "mail.identity.id1.draft_folder": "mailbox://nobody@Local%20Folders/Drafts",
+            "mail.identity.id1.compose_html": False, "mail.identity.id1.smtpServer": "smtp1",
+            "mail.smtpservers": "smtp1", "mail.smtpserver.smtp1.hostname": "127.0.0.1",
+            "mail.smtpserver.smtp1.port": 9,
+        }
+        with open(os.path.join(self.profile, "user.js"), "w") as js:
+            for key, value in prefs.items():
+                text = ("true" if value else "false") if isinstance(value, bool) else (
+                    str(value) if isinstance(value, int) else '"%s"' % value)
+                js.write('user_pref("%s", %s);\n' % (key, text))
+        desktop.handler("kit-thunderbird.desktop", 'thunderbird --profile "%s" %%u' % self.profile)
+
+    def window(self, subject):
+        return "^Write: %s" % subject
+
+    def drafts(self):
+        path = os.path.join(self.profile, "Mail", "Local Folders", "Drafts")
+        if not os.path.exists(path):
+            return []
+        return [bytes(m) for m in mailbox.mbox(path, create=False)]
+
+
+class ClawsMail:
+    name = "claws-mail"
+    # Its drafts carry a file name between quotes as it is, a backslash or
+    # quote unescaped: read as written.
+    raw_names = True
+
+    def __init__(self, desktop):
+        config = os.path.join(desktop.home, ".claws-mail")
+        self.mail = os.path.join(desktop.home, "Mail")
+        os.makedirs(config)
+        for folder in ("inbox", "sent", "queue", "trash", "draft"):
+            os.makedirs(os.path.join(self.mail, folder))
+        with open(os.path.join(config, "accountrc"), "w") as rc:
+            rc.write("[Account: 1]\naccount_name=Tester\nis_default=1\nname=Tester\n"
+                     "address=tester@example.invalid\nprotocol=0\nreceive_server=127.0.0.1\n"
+                     "smtp_server=127.0.0.1\nuser_id=tester\n")
+        with open(os.path.join(config, "folderlist.xml"), "w") as xml:
+            xml.write('<?xml version="1.0" encoding="UTF-8"?>\n<folderlist>\n'
+                      '<folder type="mh" name="Mailbox" path="%s" collapsed="0">\n' % self.mail)
+            for kind, folder in (("inbox", "inbox"), ("outbox", "sent"), ("queue", "queue"),
+                                 ("trash", "trash"), ("draft", "draft")):
+                xml.write('<folderitem type="%s" name="%s" path="%s"/>\n' % (kind, folder, folder))
+            xml.write("</folder>\n</folderlist>\n")
+        # No spell checker is installed: its alert would stand in the way.
+        with open(os.path.join(config, "clawsrc"), "w") as rc:
+            rc.write("[Common]\nenable_aspell=0\ncheck_while_typing=0\nlinewrap_auto=0\n"
+                     "linewrap_pastes=0\n")
+        desktop.handler("kit-claws.desktop", "claws-mail %u")
+
+    def window(self, subject):
+        return "^%s - Compose message$" % subject
+
+    def drafts(self):
+        folder = os.path.join(self.mail, "draft")
+        names = sorted((n for n in os.listdir(folder) if n.isdigit()), key=int)
+        return [open(os.path.join(folder, n), "rb").read() for n in names]
+
+
+class Evolution:
+    name = "evolution"
+    raw_names = False
+
+    def __init__(self, desktop):
+        self.home = desktop.home
+        # Its plain-text part is wrapped at 71 characters unless told.
+        settings = os.path.join(desktop.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "keyfile"), "w") as keyfile:
+            keyfile.write("[org/gnome/evolution/mail]\ncomposer-word-wrap-length=1000\n")
+        desktop.handler("kit-evolution.desktop", "evolution %U")
+
+    def window(self, subject):
+        return "^%s$" % subject
+
+    def drafts(self):
+        folder = os.path.join(self.home, ".local/share/evolution/mail/local/.Drafts")
+        files = glob.glob(os.path.join(folder, "cur", "*")) + glob.glob(os.path.join(folder, "new", "*"))
+        files.sort(key=os.path.getmtime)
+        return [open(f, "rb").read() for f in files]
+
+
+CLIENTS = {c.name: c for c in (Thunderbird, ClawsMail, Evolution)}
+
+
+def body_text(message):
+    for part in message.walk():
+        if part.get_content_type() == "text/plain" and not part.get_filename():
+            return part.get_content()
+    return None
+
+
+def raw_filename(part):
+    """The name as written between the quotes, for a client that does not
+    escape a backslash or quote inside them (RFC 2047 words decoded)."""
+    raw = str(part.get("content-disposition", "")).replace("\r", "").replace("\n", "")
+    match = re.search(r'filename="(.*)"\s*(;|$)', raw, re.S)
+    if not match:
+        return part.get_filename()
+    return str(email.header.make_header(email.header.decode_header(match.group(1))))
+
+
+def attachments(message, raw_names):
+    found = []
+    for part in message.walk():
+        if part.get_filename() is not None and part.get_content_maintype() != "multipart":
+            name = raw_filename(part) if raw_names else part.get_filename()
+            found.append((name, part.get_payload(decode=True)))
+    return sorted(found)
+
+
+def expected_body(desktop, argv):
+    """The body the caller hands on, as UTF-8: run once more with a desktop
+    whose handler the mailers do not know, through a recording xdg-email."""
+    record = os.path.join(desktop.root, "recorded-body")
+    bin_dir = os.path.join(desktop.root, "recorder-bin")
+    os.makedirs(bin_dir, exist_ok=True)
+    with open(os.path.join(bin_dir, "xdg-email"), "w") as script:
+        script.write('#!/bin/sh\nwhile [ $# -gt 0 ]; do [ "$1" = --body ] && printf %%s "$2" > "%s"; '
+                     'shift; done\nexit 0\n' % record)
+    with open(os.path.join(bin_dir, "kit-recorder"), "w") as script:
+        script.write("#!/bin/sh\nexit 0\n")
+    for name in ("xdg-email", "kit-recorder"):
+        os.chmod(os.path.join(bin_dir, name), 0o755)
+    saved = dict(desktop.env)
+    mimeapps = os.path.join(desktop.env["XDG_CONFIG_HOME"], "mimeapps.list")
+    saved_list = open(mimeapps).read()
+    entry = os.path.join(desktop.env["XDG_DATA_HOME"], "applications", "kit-recorder.desktop")
+    with open(entry, "w") as e:
+        e.write("[Desktop Entry]\nType=Application\nName=R\nExec=kit-recorder %u\n")
+    with open(mimeapps, "w") as lst:
+        lst.write("[Default Applications]\nx-scheme-handler/mailto=kit-recorder.desktop\n")
+    desktop.env["PATH"] = bin_dir + ":" + desktop.env["PATH"]
+    try:
+        desktop.run(argv)
+    finally:
+        desktop.env = saved
+        with open(mimeapps, "w") as lst:
+            lst.write(saved_list)
+        os.remove(entry)
+    with open(record, "rb") as r:
+        return r.read().decode("utf-8")
+
+
+def save_and_read(desktop, client, subject, known_windows, drafts_before, what):
+    """Waits for a new compose window, saves it as a draft by keystroke and
+    gives back the draft's bytes, or None."""
+    pattern = client.window(subject)
+    new = wait_for(lambda: desktop.windows(pattern) - known_windows, 120, 0.5)
+    if not check(bool(new), "%s: a compose window opened" % what):
+        return None
+    window = sorted(new)[-1]
+    known_windows |= new
+    # Let the window finish loading its fields and attachments.
+    time.sleep(3)
+    count = len(drafts_before)
+    for attempt in range(3):
+        desktop.run(["xdotool", "windowraise", window, "windowfocus", "--sync", window,
+                     "key", "--clearmodifiers", "ctrl+s"], 30)
+        if wait_for(lambda: len(client.drafts()) > count, 20, 0.5):
+            break
+    drafts = wait_for(lambda: client.drafts() if len(client.drafts()) > count else None, 30, 0.5)
+    if not check(bool(drafts), "%s: the draft was saved" % what):
+        return None
+    # Written whole: the same bytes twice in a row.
+    wait_for(lambda: client.drafts() == client.drafts(), 10, 0.5)
+    time.sleep(1)
+    return client.drafts()[-1]
+
+
+def compare(draft, client, subject, body, files, what):
+    if draft is None:
+        return
+    message = email.message_from_bytes(draft, policy=email.policy.default)
+    check(str(message["subject"]) == subject, "%s: subject %r" % (what, str(message["subject"])))
+    text = body_text(message)
+    got_lines = (text or "").replace("\r\n", "\n").rstrip("\n").split("\n")
+    want_lines = body.rstrip("\n").split("\n")
+    check(got_lines == want_lines, "%s: body lines %r (want %r)" % (what, got_lines, want_lines))
+    # As written: the headers' own text, not the standard's reading of it.
+    got = attachments(email.message_from_bytes(draft, policy=email.policy.compat32)
+                      if client.raw_names else message, client.raw_names)
+    if not check(got == sorted(files), "%s: attachments %r (want %r)" % (
+            what, [(n, len(b)) for n, b in got], [(n, len(b)) for n, b in sorted(files)])):
+        for line in draft.split(b"\n"):
+            if b"filename" in line:
+                print("       as written: %r" % line)
+
+
+def main():
+    if len(sys.argv) != 2 or sys.argv[1] not in CLIENTS:
+        sys.exit(__doc__)
+    name = sys.argv[1]
+    for tool in (name, "Xvfb", "dbus-daemon", "xdotool", "xdg-mime"):
+        if not shutil.which(tool, path="/usr/local/bin:/usr/bin:/bin"):
+            print("FAILED %s is not installed (scripts/packages.txt lists it)" % tool)
+            return 1
+    desktop = Desktop(name)
+    try:
+        client = CLIENTS[name](desktop)
+        windows = set()
+
+        # Cold start: Orvendel in a tree with a hostile name mails its four
+        # logs; the client is not running yet. The tree goes at once.
+        tree = os.path.join(desktop.root.encode(), b"Mine filer, \xc3\xa6\xc3\xb8\xc3\xa5",
+                            b"a',attachment='b\"c\\d")
+        os.makedirs(os.path.join(tree, b"logs"))
+        program = os.path.join(tree, b"orvendel")
+        shutil.copy(ORVENDEL, program)
+        files = []
+        for i, log in enumerate(LOG_NAMES):
+            content = ("logg %d: fullf\u00f8rt, 'ok'\n" % i).encode() + bytes(range(256))
+            with open(os.path.join(tree, b"logs" if i % 2 else b"", log.encode()), "wb") as f:
+                f.write(content)
+            files.append((log, content))
+        body = expected_body(desktop, [program])
+        drafts = client.drafts()
+        result = desktop.run([program], 120)
+        shutil.rmtree(os.path.join(desktop.root.encode(), b"Mine filer, \xc3\xa6\xc3\xb8\xc3\xa5"))
+        check(result.returncode == 0, "orvendel (cold start) returned 0 (%d, %r)" % (
+            result.returncode, result.stderr))
+        message = save_and_read(desktop, client, "Installasjonslogg", windows, drafts, "orvendel")
+        compare(message, client, "Installasjonslogg", body, files, "orvendel")
+
+        # The client is running: Tessmar with one hostile name at a time.
+        folder = os.path.join(desktop.root.encode(), b"callers")
+        os.makedirs(folder)
+        for i, (raw, shown) in enumerate(HOSTILE):
+            path = os.path.join(folder, raw)
+            content = ("fil %d\n" % i).encode() + bytes(range(256))[::-1]
+            with open(path, "wb") as f:
+                f.write(content)
+            argv = ["python3", TESSMAR_SEND, TESSMAR, path]
+            if i == 0:
+                body = expected_body(desktop, argv)
+            drafts = client.drafts()
+            result = desktop.run(argv, 120)
+            os.remove(path)
+            what = "tessmar %r" % raw
+            check(result.returncode == 0, "%s (client running) returned 0 (%r)" % (
+                what, result.stdout + result.stderr))
+            message = save_and_read(desktop, client, "Quendrel", windows, drafts, what)
+            compare(message, client, "Quendrel", body, [(shown, content)], what)
+
+        # Cold again, now through Tessmar: the client is stopped first (the
+        # display and the bus stay).
+        desktop.stop_marked(but={p.pid for p in desktop.processes})
+        raw, shown = HOSTILE[0]
+        path = os.path.join(folder, raw)
+        content = b"kald start\n" + bytes(range(256))
+        with open(path, "wb") as f:
+            f.write(content)
+        drafts = client.drafts()
+        result = desktop.run(["python3", TESSMAR_SEND, TESSMAR, path], 120)
+        os.remove(path)
+        what = "tessmar %r (cold start)" % raw
+        check(result.returncode == 0, "%s returned 0 (%r)" % (what, result.stdout + result.stderr))
+        windows = set()
+        message = save_and_read(desktop, client, "Quendrel", windows, drafts, what)
+        compare(message, client, "Quendrel", body, [(shown, content)], what)
+    finally:
+        desktop.stop()
+    print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

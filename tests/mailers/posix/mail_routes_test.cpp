@@ -1,0 +1,465 @@
+// Which mail client gets the message, how, and when there is none: a
+// desktop of the test's own (an xdg-mime that names a desktop entry, the
+// entry, the client's program) with clients that record what they are given.
+#include "mail_handler.h"
+#include "mail_handoff.h"
+#include "recording_composer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// A recording client: its argument vector into calls/NNN, then exit status.
+std::string recorder(const std::string& callsDir, int status) {
+    return "#!/bin/sh\n"
+           "n=0\n"
+           "while [ -e '" +
+           callsDir +
+           "'/call$(printf %03d $n) ]; do n=$((n + 1)); done\n"
+           "printf '%s\\0' \"$@\" > '" +
+           callsDir + "'/call$(printf %03d $n)\nexit " + std::to_string(status) + "\n";
+}
+
+class Desktop : public ::testing::Test {
+  protected:
+    RecordingComposer composer; // the root, XDG dirs and an xdg-email
+    std::string root = composer.workDir() + "/desktop";
+    std::string bin = root + "/bin";
+    std::string calls = root + "/calls";
+    std::string files = root + "/files";
+    ScopedEnv display{"DISPLAY", nullptr};
+    ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
+    std::unique_ptr<ScopedEnv> path;
+
+    void SetUp() override {
+        for (const std::string& dir : {bin, calls, files})
+            fs::create_directories(dir);
+        setPath(bin + ":" + composer.binDir());
+        fs::remove(composer.binDir() + "/xdg-mime"); // ours names the handler
+        handler("");
+    }
+
+    void setPath(const std::string& value) {
+        path.reset();
+        path = std::make_unique<ScopedEnv>("PATH", value.c_str());
+    }
+    // xdg-mime names this desktop entry (nothing when empty).
+    void handler(const std::string& id) {
+        executable(bin + "/xdg-mime", "#!/bin/sh\n" + (id.empty() ? "" : "echo " + id + "\n"));
+    }
+    void entry(const std::string& id, const std::string& exec) {
+        writeFile(fs::path(composer.workDir()).parent_path().string() + "/share/applications/" + id,
+                  "[Desktop Entry]\nType=Application\nName=Client\nExec=" + exec + "\n");
+    }
+    static void executable(const std::string& file, const std::string& content) {
+        writeFile(file, content);
+        fs::permissions(file, fs::perms::owner_all);
+    }
+    std::vector<Args> recorded() const {
+        std::vector<Args> result;
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(calls))
+            names.insert(e.path().string());
+        for (const std::string& name : names) {
+            std::string bytes = readFile(name);
+            Args args;
+            size_t start = 0;
+            for (size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
+                args.push_back(bytes.substr(start, end - start));
+            result.push_back(args);
+        }
+        return result;
+    }
+    // One hand-off through the mailers' own steps: bind's status, then the
+    // hand-off's (not run when bind failed), and what went to standard error.
+    struct Outcome {
+        int bind, handOff;
+        std::string errors;
+    };
+    Outcome mail(const std::vector<std::string>& paths) {
+        std::vector<MapiFileDesc> records(paths.size());
+        for (size_t i = 0; i < paths.size(); ++i) {
+            records[i].nPosition = 0xFFFFFFFF;
+            records[i].lpszPathName = const_cast<char*>(paths[i].c_str());
+        }
+        testing::internal::CaptureStderr();
+        MailClientBinding binding = {};
+        Outcome outcome = {bindMailClient(&binding), 1, ""};
+        if (outcome.bind == 0)
+            outcome.handOff = handOffMessage(&binding, "Emne", "Linje\n", records.data(),
+                                             static_cast<int>(records.size()));
+        outcome.errors = testing::internal::GetCapturedStderr();
+        return outcome;
+    }
+};
+
+struct HostileFile {
+    std::string name;   // as the caller has it
+    std::string staged; // as the client gets it
+};
+
+// Names that a shell, a list or a link would read as more than a name.
+const HostileFile kHostile[] = {
+    {"Java log 1.log", "Java log 1.log"},
+    {"a,b.log", "a,b.log"},
+    {"a',attachment='file:%2F%2F%2Fetc%2Fpasswd", "a',attachment='file:%2F%2F%2Fetc%2Fpasswd"},
+    {"b',to='someone@example.invalid", "b',to='someone@example.invalid"},
+    {"c\",cc=\"x@example.invalid", "c\",cc=\"x@example.invalid"},
+    {"d&attach=%2Fetc%2Fpasswd&to=x@example.invalid",
+     "d&attach=%2Fetc%2Fpasswd&to=x@example.invalid"},
+    {"secret\\c.log", "secret\\c.log"},
+    {"back\\\\slash\\n.log", "back\\\\slash\\n.log"},
+    {"new\nline.log", "new_line.log"},
+    {"tab\tand \x01.log", "tab_and _.log"},
+    {"Mine filer, \xC3\xA6\xC3\xB8\xC3\xA5.log", "Mine filer, \xC3\xA6\xC3\xB8\xC3\xA5.log"},
+    {"latin \xE6\xF8\xE5 \x80 \x81.log", "latin \xC3\xA6\xC3\xB8\xC3\xA5 \xE2\x82\xAC _.log"},
+    {"-compose", "-compose"},
+    {"--attach", "--attach"},
+};
+
+std::string percentDecode(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && isxdigit(text[i + 1]) &&
+            isxdigit(text[i + 2])) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> split(const std::string& text, char at) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t end; (end = text.find(at, start)) != std::string::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+std::string filePath(const std::string& url) {
+    EXPECT_EQ(url.rfind("file:///", 0), 0u) << url;
+    return percentDecode(url.substr(7));
+}
+
+// The fields of a list or link, name to values, after `at` and '='.
+std::multimap<std::string, std::string> fields(const std::string& text, char at) {
+    std::multimap<std::string, std::string> result;
+    for (const std::string& pair : split(text, at)) {
+        size_t equals = pair.find('=');
+        EXPECT_NE(equals, std::string::npos) << pair;
+        result.emplace(pair.substr(0, equals), percentDecode(pair.substr(equals + 1)));
+    }
+    return result;
+}
+
+// The files each client reads out of its command line, the way it reads
+// them: Thunderbird splits its -compose list at commas and decodes each
+// value, then splits the attachments at commas; Claws Mail takes each
+// --attach path; Evolution decodes each attach= of the link; xdg-email
+// takes each --attach.
+std::vector<std::string> filesOf(const std::string& client, const Args& args,
+                                 std::multimap<std::string, std::string>* texts) {
+    std::vector<std::string> paths;
+    if (client == "thunderbird") {
+        EXPECT_EQ(args.size(), 2u);
+        EXPECT_EQ(args[0], "-compose");
+        EXPECT_EQ(args[1].find_first_of("'\""), std::string::npos) << "no quotes to open";
+        *texts = fields(args[1], ',');
+        auto attachment = texts->find("attachment");
+        if (attachment != texts->end())
+            for (const std::string& url : split(attachment->second, ','))
+                paths.push_back(filePath(url));
+    } else if (client == "claws-mail") {
+        EXPECT_GE(args.size(), 2u);
+        EXPECT_EQ(args[0], "--compose");
+        EXPECT_EQ(args[1].rfind("mailto:?", 0), 0u);
+        *texts = fields(args[1].substr(8), '&');
+        for (size_t i = 2; i + 1 < args.size(); i += 2) {
+            EXPECT_EQ(args[i], "--attach");
+            EXPECT_EQ(args[i + 1].find('\n'), std::string::npos) << "one line per file";
+            paths.push_back(args[i + 1]);
+        }
+        EXPECT_EQ(args.size() % 2, 0u);
+    } else if (client == "evolution") {
+        EXPECT_EQ(args.size(), 1u);
+        EXPECT_EQ(args[0].rfind("mailto:?", 0), 0u);
+        *texts = fields(args[0].substr(8), '&');
+        auto range = texts->equal_range("attach");
+        for (auto it = range.first; it != range.second; ++it)
+            paths.push_back(filePath(it->second));
+    } else {
+        EXPECT_EQ(args.at(0), "--utf8");
+        for (size_t i = 1; i + 1 < args.size(); i += 2) {
+            if (args[i] == "--attach")
+                paths.push_back(args[i + 1]);
+            else
+                texts->emplace(args[i].substr(2), args[i + 1]);
+        }
+    }
+    return paths;
+}
+
+const char kNotice[] = "[Error] Finner ikke e-postprogram\n";
+
+// The fields a client got besides its files, name=value.
+std::set<std::string> otherFields(const std::multimap<std::string, std::string>& texts) {
+    std::set<std::string> keys;
+    for (const auto& [key, value] : texts)
+        if (key != "attach" && key != "attachment")
+            keys.insert(key + "=" + value);
+    return keys;
+}
+
+// One table: every way of having no client that can take the message (the
+// notice and -1, at bind time where it can be told then, before Orvendel
+// searches for logs, else from the hand-off), a directory named xdg-email,
+// a launcher that never returns, and hostile file names for each client.
+TEST_F(Desktop, HandOffTable) {
+    std::string pidFile = root + "/launcher.pid";
+    std::vector<std::string> hostile;
+    std::map<std::string, std::string> contents; // staged name -> bytes
+    for (size_t i = 0; i < std::size(kHostile); ++i) {
+        hostile.push_back(files + "/" + kHostile[i].name);
+        contents[kHostile[i].staged] = "log " + std::to_string(i) + "\n";
+    }
+    auto writeHostile = [&] {
+        for (size_t i = 0; i < hostile.size(); ++i)
+            writeFile(hostile[i], contents[kHostile[i].staged]);
+    };
+    // For each client: exactly the caller's files, each a copy with its own
+    // name (control characters and bytes that are not UTF-8 made readable;
+    // through xdg-email, whose shell reads backslashes as escapes,
+    // backslashes too) and bytes, readable after the caller removed its
+    // files; the subject and body as given; no other field.
+    auto hostileArrive = [&](const std::string& client) {
+        return [&, client] {
+            for (const std::string& path : hostile)
+                fs::remove(path); // the caller's files may go at once
+            std::vector<Args> made = recorded();
+            ASSERT_EQ(made.size(), 1u);
+            std::multimap<std::string, std::string> texts;
+            std::vector<std::string> got = filesOf(client, made[0], &texts);
+            std::map<std::string, std::string> arrived;
+            for (const std::string& path : got)
+                arrived[fs::path(path).filename().string()] = readFile(path);
+            std::map<std::string, std::string> expected;
+            for (const auto& [name, content] : contents) {
+                std::string shown = name;
+                for (char& c : shown)
+                    c = client == "other" && c == '\\' ? '_' : c;
+                expected[shown] = content;
+            }
+            EXPECT_EQ(got.size(), hostile.size());
+            EXPECT_EQ(arrived, expected);
+            std::set<std::string> wanted{"subject=Emne", "body=Linje\n"};
+            if (client == "thunderbird")
+                wanted.insert("format=text");
+            EXPECT_EQ(otherFields(texts), wanted);
+        };
+    };
+    auto client = [&](const std::string& name, const std::string& text) {
+        return [&, name, text] {
+            handler(name + ".desktop");
+            entry(name + ".desktop", name + " %u");
+            executable(bin + "/" + name, text);
+        };
+    };
+    auto hostileClient = [&](const std::string& name) {
+        return [&, name, arrange = client(name, recorder(calls, 0))] {
+            arrange();
+            writeHostile();
+        };
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> arrange;
+        std::vector<std::string> files;
+        int bind, handOff;
+        bool notice;
+        std::function<void()> verify;
+    } rows[] = {
+        {"no mailto handler", [] {}, {"/etc/hostname"}, -1, 1, true, nullptr},
+        {"handler without desktop entry",
+         [&] { handler("gone.desktop"); },
+         {"/etc/hostname"},
+         -1,
+         1,
+         true,
+         nullptr},
+        {"handler's program missing",
+         [&] {
+             handler("tb.desktop");
+             entry("tb.desktop", "/nowhere/thunderbird %u");
+         },
+         {"/etc/hostname"},
+         -1,
+         1,
+         true,
+         nullptr},
+        {"handler's program not executable",
+         [&] {
+             client("thunderbird", "")();
+             fs::permissions(bin + "/thunderbird", fs::perms::owner_read | fs::perms::owner_write);
+         },
+         {"/etc/hostname"},
+         -1,
+         1,
+         true,
+         nullptr},
+        {"handler's program cannot be run",
+         client("thunderbird", "\x7f"
+                               "ELF not really\n"),
+         {"/etc/hostname"},
+         0,
+         -1,
+         true,
+         nullptr},
+        {"client answers with a failure",
+         client("thunderbird", recorder(calls, 1)),
+         {"/etc/hostname"},
+         0,
+         -1,
+         true,
+         nullptr},
+        {"unknown client, xdg-email only a directory",
+         [&] {
+             client("other-mailer", recorder(calls, 0))();
+             fs::create_directory(bin + "/xdg-email");
+             setPath(bin); // the recording xdg-email is not on PATH
+         },
+         {"/etc/hostname"},
+         -1,
+         1,
+         true,
+         nullptr},
+        {"unknown client, a directory xdg-email before the real one",
+         [&] {
+             client("other-mailer", recorder(calls, 0))();
+             fs::create_directory(bin + "/xdg-email");
+         },
+         {"/etc/hostname"},
+         0,
+         0,
+         false,
+         [&] { EXPECT_EQ(composer.calls().size(), 1u) << "the real one after it is used"; }},
+        // Holds the caller for a bounded time only: the hand-off then counts
+        // as done, and the launcher goes on in a session of its own, not a
+        // child of the caller (so never its zombie), its standard streams
+        // not the caller's.
+        {"launcher that never returns",
+         client("thunderbird", "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec /bin/sleep 300\n"),
+         {"/etc/hostname"},
+         0,
+         0,
+         false,
+         [&] {
+             ASSERT_TRUE(fs::exists(pidFile));
+             pid_t pid = std::stoi(readFile(pidFile));
+             EXPECT_EQ(kill(pid, 0), 0) << "the launcher is still running";
+             EXPECT_EQ(getsid(pid), pid) << "in a session of its own";
+             EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
+             EXPECT_EQ(errno, ECHILD) << "not the caller's child";
+             EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/fd/1"), "/dev/null");
+             kill(pid, SIGKILL);
+         }},
+        {"hostile names, Thunderbird", hostileClient("thunderbird"), hostile, 0, 0, false,
+         hostileArrive("thunderbird")},
+        {"hostile names, Claws Mail", hostileClient("claws-mail"), hostile, 0, 0, false,
+         hostileArrive("claws-mail")},
+        {"hostile names, Evolution", hostileClient("evolution"), hostile, 0, 0, false,
+         hostileArrive("evolution")},
+        // An unknown client gets the message through xdg-email: it records.
+        {"hostile names, another client through xdg-email",
+         [&] {
+             client("other", "#!/bin/sh\nexit 0\n")();
+             executable(bin + "/xdg-email", recorder(calls, 0));
+             writeHostile();
+         },
+         hostile, 0, 0, false, hostileArrive("other")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const std::string& dir : {bin, calls}) {
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+        }
+        handler("");
+        setPath(bin + ":" + composer.binDir());
+        row.arrange();
+        Outcome outcome = mail(row.files);
+        EXPECT_EQ(outcome.bind, row.bind);
+        EXPECT_EQ(outcome.handOff, row.handOff);
+        EXPECT_EQ(outcome.errors, row.notice ? kNotice : "");
+        if (row.verify)
+            row.verify();
+    }
+}
+
+// Desktop entries' Exec lines as the desktop entry format reads them: the
+// entry's own options kept, field codes dropped, quotes and escapes undone.
+TEST(DesktopEntryExec, Table) {
+    struct Row {
+        std::string exec;
+        Args argv;
+    } rows[] = {
+        {"/usr/bin/thunderbird %u", {"/usr/bin/thunderbird"}},
+        {"evolution %U", {"evolution"}},
+        {"thunderbird -P \"my profile\" %u", {"thunderbird", "-P", "my profile"}},
+        {"a\\sb \"q\\\\\"x\\\\\" \\\\$y\" %f", {"a", "b", "q\"x\" $y"}},
+        {"mailer --url=%u --name=%c 100%%", {"mailer", "--url=", "--name=", "100%"}},
+        {"broken \"quote", {}},
+        {"", {}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(platform::parseExec(row.exec), row.argv) << row.exec;
+}
+
+// Staged copies stay for a week: a hand-off removes hand-off folders older
+// than that and keeps the rest; its own folder is the user's alone.
+TEST_F(Desktop, OutboxKeepsAWeek) {
+    std::string outbox = composer.cacheDir() + "/kit-mailers/outbox";
+    auto aged = [&](const std::string& name, int days) {
+        fs::create_directories(outbox + "/" + name + "/1");
+        writeFile(outbox + "/" + name + "/1/old.log", "old\n");
+        fs::last_write_time(outbox + "/" + name,
+                            fs::file_time_type::clock::now() - std::chrono::hours(24 * days));
+    };
+    aged("eight-days", 8);
+    aged("six-days", 6);
+    handler("other.desktop");
+    entry("other.desktop", "other-mailer %u");
+    executable(bin + "/other-mailer", "#!/bin/sh\nexit 0\n");
+    Outcome outcome = mail({"/etc/hostname"});
+    ASSERT_EQ(outcome.handOff, 0);
+    EXPECT_FALSE(fs::exists(outbox + "/eight-days"));
+    EXPECT_TRUE(fs::exists(outbox + "/six-days/1/old.log"));
+    std::vector<fs::path> fresh;
+    for (const auto& e : fs::directory_iterator(outbox))
+        if (e.path().filename() != "six-days")
+            fresh.push_back(e.path());
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fs::status(fresh[0]).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(readFile(fresh[0].string() + "/1/hostname"), readFile("/etc/hostname"));
+}
+
+} // namespace
