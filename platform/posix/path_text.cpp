@@ -9,4 +9,8 @@ const char* lastPathSeparator(const char* text) {
     return std::strrchr(text, kPathSeparator);
 }
 
+bool isLeadByte(char) {
+    return false;
+}
+
 } // namespace platform

@@ -22,4 +22,8 @@ const char* lastPathSeparator(const char* text) {
     return last;
 }
 
+bool isLeadByte(char c) {
+    return IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE;
+}
+
 } // namespace platform

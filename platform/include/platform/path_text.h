@@ -14,4 +14,10 @@ constexpr char kPathSeparator = '/';
 // never taken for a separator.
 const char* lastPathSeparator(const char* text);
 
+// Whether c begins a double-byte character in the system's code page (its
+// next byte, the trail byte, belongs to the same character). Never on
+// platforms whose paths are single-byte text or UTF-8, where no byte of a
+// multi-byte sequence is an ASCII letter.
+bool isLeadByte(char c);
+
 } // namespace platform
