@@ -127,10 +127,13 @@ bool searchListing(Walk& walk, DirectoryListing* listing, std::size_t length) {
 bool namesEqual(const char* entryName, const char* soughtName) {
     for (;;) {
         // A lead byte with a trail byte: the two bytes are one character,
-        // equal only to the same two bytes. (A lead byte that ends the text
-        // has no trail byte and compares as a single byte.)
+        // equal to another double-byte character of the same upper case
+        // only. (A lead byte that ends the text has no trail byte and
+        // compares as a single byte.)
         if (platform::isLeadByte(*entryName) && entryName[1] != '\0') {
-            if (entryName[0] != soughtName[0] || entryName[1] != soughtName[1]) {
+            if (!platform::isLeadByte(*soughtName) || soughtName[1] == '\0' ||
+                platform::upperDoubleByte(entryName[0], entryName[1]) !=
+                    platform::upperDoubleByte(soughtName[0], soughtName[1])) {
                 return false;
             }
             entryName += 2;

@@ -29,6 +29,8 @@ void searchTree(const char* directory, TreeSearch& search);
 
 // Whole-name comparison folding only the single-byte letters A to Z. In a
 // double-byte code page a double-byte character is compared as one
-// character, both bytes as they are: its trail byte may look like a letter
-// (Shift-JIS 83 41 and 83 61 are two different characters).
+// character, after the code page's upper-case mapping: its trail byte may
+// look like a letter but is never folded on its own (Shift-JIS 83 41 and
+// 83 61 are two different characters; full-width 82 81 and 82 60 are a
+// and A).
 bool namesEqual(const char* entryName, const char* soughtName);

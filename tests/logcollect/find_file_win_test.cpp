@@ -82,8 +82,9 @@ TEST_F(FindFileWin, FileHeldOpenForWritingIsPassedOver) {
 }
 
 // In a double-byte code page a double-byte character is compared as one
-// character: only single-byte letters fold, never a trail byte that looks
-// like one (Shift-JIS 83 41 and 83 61 are two different characters). Runs
+// character, after the code page's upper-case mapping, and never a trail
+// byte alone that looks like a letter (Shift-JIS 83 41 and 83 61 are two
+// different characters; full-width 82 81 and 82 60 are a and A). Runs
 // where the code page is double-byte (CTest runs it once under a Japanese
 // locale, with KIT_EXPECT_DBCS set so that it cannot silently skip).
 TEST_F(FindFileWin, DoubleByteCharactersCompareAsOneCharacter) {
@@ -102,6 +103,8 @@ TEST_F(FindFileWin, DoubleByteCharactersCompareAsOneCharacter) {
         {"\x83\x61.log", "\x83\x41.log", false},
         {"\x83\x41.log", "\x83\x41.LOG", true}, // single-byte letters still fold
         {"java\x83\x41.log", "JAVA\x83\x41.LOG", true},
+        {"\x82\x81.log", "\x82\x60.log", true}, // full-width a and A, one character each
+        {"\x82\x60.log", "\x82\x81.LOG", true},
         {"\x83\x41", "\x83", false},
         {"\x83\x41", "\x83\x41x", false},
     };
