@@ -67,6 +67,14 @@ function(kit_wine_fixture test)
     endif()
 endfunction()
 
+# Tests that make windows or trace with +relay take turns on the prefix's
+# desktop: the relay trace reaches the desktop process that such a test
+# starts, which then answers so slowly that another program's
+# CreateWindowExA gives up (seen as "no window" under parallel ctest).
+function(kit_wine_desktop_lock test)
+    set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK wine_desktop)
+endfunction()
+
 function(kit_wine_prefix_setup)
     if(WIN32 AND CMAKE_CROSSCOMPILING)
         add_test(NAME kit_wineprefix_setup

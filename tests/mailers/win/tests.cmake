@@ -46,3 +46,4 @@ set_tests_properties(mailers_pe_facts mailers_no_mail_client_wine PROPERTIES LAB
 set_tests_properties(mailers_no_mail_client_wine PROPERTIES TIMEOUT 600
     ENVIRONMENT "WINEPREFIX=${KIT_WINEPREFIX};KIT_BINARY_DIR=${CMAKE_BINARY_DIR}")
 kit_wine_fixture(mailers_no_mail_client_wine)
+kit_wine_desktop_lock(mailers_no_mail_client_wine)
