@@ -119,38 +119,53 @@ LONG KIT_PCSC_CALL transmit(SCARDHANDLE card, const SCARD_IO_REQUEST*, LPCBYTE, 
     return SCARD_S_SUCCESS;
 }
 
+// An entry point of the list without a function above: records its name
+// and succeeds.
+template <platform::pcsc::Slot slot, class Fn> struct Unscripted;
+template <platform::pcsc::Slot slot, class... Args>
+struct Unscripted<slot, LONG(KIT_PCSC_CALL*)(Args...)> {
+    static LONG KIT_PCSC_CALL call(Args...) {
+        record(platform::pcsc::entryPointNames[slot]);
+        return SCARD_S_SUCCESS;
+    }
+};
+template <platform::pcsc::Slot slot> struct Export {
+    static void* function() {
+        return reinterpret_cast<void*>(
+            &Unscripted<slot, typename platform::pcsc::EntryPoint<slot>::Fn>::call);
+    }
+};
 // Typed here so that a fake whose signature differs from the platform's
 // does not compile.
-struct Exports {
-    platform::pcsc::EstablishContextFn establishContext = fakelib::establishContext;
-    platform::pcsc::ReleaseContextFn releaseContext = fakelib::releaseContext;
-    platform::pcsc::ListReadersFn listReaders = fakelib::listReaders;
-    platform::pcsc::GetStatusChangeFn getStatusChange = fakelib::getStatusChange;
-    platform::pcsc::ConnectFn connect = fakelib::connect;
-    platform::pcsc::DisconnectFn disconnect = fakelib::disconnect;
-    platform::pcsc::BeginTransactionFn beginTransaction = fakelib::beginTransaction;
-    platform::pcsc::EndTransactionFn endTransaction = fakelib::endTransaction;
-    platform::pcsc::StatusFn status = fakelib::status;
-    platform::pcsc::TransmitFn transmit = fakelib::transmit;
-} exports;
+#define FAKE_EXPORT(member)                                                                        \
+    template <> struct Export<platform::pcsc::member##Slot> {                                      \
+        static void* function() {                                                                  \
+            platform::pcsc::EntryPoint<platform::pcsc::member##Slot>::Fn typed = fakelib::member;  \
+            return reinterpret_cast<void*>(typed);                                                 \
+        }                                                                                          \
+    };
+FAKE_EXPORT(establishContext)
+FAKE_EXPORT(releaseContext)
+FAKE_EXPORT(listReaders)
+FAKE_EXPORT(getStatusChange)
+FAKE_EXPORT(connect)
+FAKE_EXPORT(disconnect)
+FAKE_EXPORT(beginTransaction)
+FAKE_EXPORT(endTransaction)
+FAKE_EXPORT(status)
+FAKE_EXPORT(transmit)
+#undef FAKE_EXPORT
 
 void* exportNamed(const char* name) {
     using namespace platform::pcsc;
-    void* byslot[slotCount] = {
-        reinterpret_cast<void*>(exports.establishContext),
-        reinterpret_cast<void*>(exports.releaseContext),
-        reinterpret_cast<void*>(exports.listReaders),
-        reinterpret_cast<void*>(exports.getStatusChange),
-        reinterpret_cast<void*>(exports.connect),
-        reinterpret_cast<void*>(exports.disconnect),
-        reinterpret_cast<void*>(exports.beginTransaction),
-        reinterpret_cast<void*>(exports.endTransaction),
-        reinterpret_cast<void*>(exports.status),
-        reinterpret_cast<void*>(exports.transmit),
+    void* const bySlot[slotCount] = {
+#define FAKE_TABLE_ROW(member, windowsName, pcscLiteName) Export<member##Slot>::function(),
+        KIT_PCSC_ENTRY_POINTS(FAKE_TABLE_ROW)
+#undef FAKE_TABLE_ROW
     };
     for (int slot = 0; slot < slotCount; ++slot) {
         if (std::strcmp(name, entryPointNames[slot]) == 0)
-            return byslot[slot];
+            return bySlot[slot];
     }
     return nullptr;
 }

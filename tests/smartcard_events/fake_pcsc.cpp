@@ -93,18 +93,20 @@ LONG KIT_PCSC_CALL transmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendRecord
 }
 
 struct Entry {
-    const char* name;
+    platform::pcsc::Slot slot;
     void* function;
 };
-// pcsc-lite names its single-byte entry points without the "A".
+template <platform::pcsc::Slot slot>
+Entry entry(typename platform::pcsc::EntryPoint<slot>::Fn function) {
+    return {slot, reinterpret_cast<void*>(function)};
+}
+// The session's other entry points stay unbound: never called here.
 const Entry kEntries[] = {
-    {"SCardEstablishContext", reinterpret_cast<void*>(establishContext)},
-    {"SCardReleaseContext", reinterpret_cast<void*>(releaseContext)},
-    {"SCardListReadersA", reinterpret_cast<void*>(listReaders)},
-    {"SCardListReaders", reinterpret_cast<void*>(listReaders)},
-    {"SCardGetStatusChangeA", reinterpret_cast<void*>(getStatusChange)},
-    {"SCardGetStatusChange", reinterpret_cast<void*>(getStatusChange)},
-    {"SCardTransmit", reinterpret_cast<void*>(transmit)},
+    entry<platform::pcsc::establishContextSlot>(establishContext),
+    entry<platform::pcsc::releaseContextSlot>(releaseContext),
+    entry<platform::pcsc::listReadersSlot>(listReaders),
+    entry<platform::pcsc::getStatusChangeSlot>(getStatusChange),
+    entry<platform::pcsc::transmitSlot>(transmit),
 };
 } // namespace
 
@@ -158,9 +160,8 @@ void* librarySymbol(LibraryHandle library, const char* name) {
     if (library != &fake::libraryToken)
         return nullptr;
     for (const auto& e : fake::kEntries)
-        if (std::strcmp(e.name, name) == 0)
+        if (std::strcmp(platform::pcsc::entryPointNames[e.slot], name) == 0)
             return e.function;
-    // The session's other entry points stay unbound: never called here.
     return nullptr;
 }
 
