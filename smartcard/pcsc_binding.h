@@ -35,7 +35,9 @@ template <platform::pcsc::Slot slot, class... Args>
 bool callIfBound(unsigned long& status, Args... args) {
     using Fn = typename platform::pcsc::EntryPoint<slot>::Fn;
     Fn entry = reinterpret_cast<Fn>(enterCall(slot));
-    status = entry ? static_cast<unsigned long>(entry(args...)) : noService;
+    // Through DWORD: where LONG is 32 bits and unsigned long 64, a status
+    // would otherwise be sign-extended.
+    status = entry ? static_cast<unsigned long>(static_cast<DWORD>(entry(args...))) : noService;
     leaveCall();
     return entry != nullptr;
 }

@@ -27,11 +27,13 @@
 
 namespace platform::pcsc {
 
+// The library's file name, as loadLibrary takes it (win/ and linux/
+// pcsc_library.cpp).
+extern const char libraryName[];
+
 #if defined(_WIN32)
-inline constexpr const char* libraryName = "winscard.dll";
 using ReaderState = SCARD_READERSTATEA;
 #else
-inline constexpr const char* libraryName = "libpcsclite.so.1";
 using ReaderState = SCARD_READERSTATE;
 #endif
 
