@@ -19,7 +19,7 @@ const char kUnknownLanguage[] = "Ukjent spr\xE5k (Kode 0xFFFF)";
 class BrowserLookup : public testing::Test {
   protected:
     void SetUp() override {
-        fakeRegistry() = FakeRegistry();
+        fake::registry() = fake::Registry();
         fakeVersionInfo() = FakeVersionInfo();
     }
     void TearDown() override { failNothrowAllocations(false); }
@@ -31,7 +31,7 @@ class BrowserLookup : public testing::Test {
         const long before = liveNothrowBlocks();
         EXPECT_EQ(lookup(field), expectedResult);
         EXPECT_EQ(liveNothrowBlocks(), before) << "a block or buffer was not released";
-        EXPECT_EQ(fakeRegistry().opens, fakeRegistry().closes) << "a key was left open";
+        EXPECT_EQ(fake::registry().opens, fake::registry().closes) << "a key was left open";
         const void* end = std::memchr(field, '\0', sizeof field);
         EXPECT_NE(end, nullptr) << "the field is not terminated";
         return end ? std::string(field) : std::string();
@@ -40,9 +40,9 @@ class BrowserLookup : public testing::Test {
 };
 
 TEST_F(BrowserLookup, VersionIsCopiedByteForByte) {
-    fakeRegistry().setText(kExplorerKey, "Version", "9.11.9600.\xE5\x01");
+    fake::registry().setText(kExplorerKey, "Version", "9.11.9600.\xE5\x01");
     EXPECT_EQ(run(getBrowserVersion, 0), "9.11.9600.\xE5\x01");
-    EXPECT_EQ(fakeRegistry().opens, 1);
+    EXPECT_EQ(fake::registry().opens, 1);
 }
 
 TEST_F(BrowserLookup, VersionFailures) {
@@ -67,24 +67,24 @@ TEST_F(BrowserLookup, VersionFailures) {
         SCOPED_TRACE(c.name);
         SetUp();
         if (c.keyPresent)
-            fakeRegistry().keys[kExplorerKey];
+            fake::registry().keys[kExplorerKey];
         if (c.value)
-            fakeRegistry().setBytes(kExplorerKey, "Version", std::string(c.value, c.length));
-        fakeRegistry().readStatus = c.readStatus;
+            fake::registry().setBytes(kExplorerKey, "Version", std::string(c.value, c.length));
+        fake::registry().readStatus = c.readStatus;
         EXPECT_EQ(run(getBrowserVersion, -1), c.expected);
     }
 }
 
 TEST_F(BrowserLookup, VersionOfExactly50BytesIsRead) {
     const std::string text(49, '7');
-    fakeRegistry().setText(kExplorerKey, "Version", text);
+    fake::registry().setText(kExplorerKey, "Version", text);
     EXPECT_EQ(run(getBrowserVersion, 0), text);
 }
 
 TEST_F(BrowserLookup, VersionWithoutTerminatorEndsAfterTheBytesRead) {
-    fakeRegistry().setBytes(kExplorerKey, "Version", std::string(50, '8'));
+    fake::registry().setBytes(kExplorerKey, "Version", std::string(50, '8'));
     EXPECT_EQ(run(getBrowserVersion, 0), std::string(50, '8'));
-    fakeRegistry().setBytes(kExplorerKey, "Version", "11.0");
+    fake::registry().setBytes(kExplorerKey, "Version", "11.0");
     EXPECT_EQ(run(getBrowserVersion, 0), "11.0");
 }
 
@@ -92,7 +92,7 @@ class BrowserLanguage : public BrowserLookup {
   protected:
     void SetUp() override {
         BrowserLookup::SetUp();
-        fakeRegistry().setText(kPathKey, "", "C:\\ie\\iexplore.exe");
+        fake::registry().setText(kPathKey, "", "C:\\ie\\iexplore.exe");
     }
     void setExecutable(FakeVersionFile file) {
         fakeVersionInfo().files["C:\\ie\\iexplore.exe"] = std::move(file);
@@ -112,25 +112,25 @@ TEST_F(BrowserLanguage, NamesTheFirstTranslationsLanguage) {
 TEST_F(BrowserLanguage, RegistryFailures) {
     struct Case {
         const char* name;
-        void (*arrange)(FakeRegistry&);
+        void (*arrange)(fake::Registry&);
         const char* expected;
     } cases[] = {
-        {"App Paths missing", [](FakeRegistry& r) { r.keys.erase(kPathKey); },
+        {"App Paths missing", [](fake::Registry& r) { r.keys.erase(kPathKey); },
          "Finner ikke Internet Explorer App Path"},
-        {"default value missing", [](FakeRegistry& r) { r.keys[kPathKey].clear(); },
+        {"default value missing", [](fake::Registry& r) { r.keys[kPathKey].clear(); },
          "Finner ikke Internet Explorer"},
-        {"length unreadable", [](FakeRegistry& r) { r.sizeQueryStatus = 5; },
+        {"length unreadable", [](fake::Registry& r) { r.sizeQueryStatus = 5; },
          "Finner ikke Internet Explorer"},
-        {"value unreadable", [](FakeRegistry& r) { r.readStatus = 5; },
+        {"value unreadable", [](fake::Registry& r) { r.readStatus = 5; },
          "Finner ikke Internet Explorer i Registry"},
         {"value grew after its length was asked",
-         [](FakeRegistry& r) { r.growAfterSizeQuery = 300; },
+         [](fake::Registry& r) { r.growAfterSizeQuery = 300; },
          "Finner ikke Internet Explorer i Registry"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        c.arrange(fakeRegistry());
+        c.arrange(fake::registry());
         EXPECT_EQ(run(getBrowserLanguage, -1), c.expected);
         EXPECT_TRUE(fakeVersionInfo().pathsAsked.empty());
     }
@@ -153,7 +153,7 @@ TEST_F(BrowserLanguage, PathIsUsedExactlyAsStored) {
     };
     setExecutable(FakeVersionFile::withTranslations({{0x0414, 1252}}));
     for (const Case& c : cases) {
-        fakeRegistry().setBytes(kPathKey, "", c.stored);
+        fake::registry().setBytes(kPathKey, "", c.stored);
         fakeVersionInfo().pathsAsked.clear();
         const std::string name = run(getBrowserLanguage, 0);
         ASSERT_EQ(fakeVersionInfo().pathsAsked.size(), 1u);

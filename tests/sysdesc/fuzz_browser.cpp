@@ -25,8 +25,8 @@ void checkField(const char* field) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
-    FakeRegistry& registry = fakeRegistry();
-    registry = FakeRegistry();
+    fake::Registry& registry = fake::registry();
+    registry = fake::Registry();
     fakeVersionInfo() = FakeVersionInfo();
 
     const std::uint8_t flags = input.byte();

@@ -23,8 +23,8 @@ TEST(OrvendelReport, LongInstallDirIsCutAndAllLinesKept) {
         RecordingComposer composer;
         ScopedEnv path("PATH", composer.binDir().c_str());
         std::string directory = "/" + std::string(c.length - 1, 'd');
-        clearRegistry();
-        setRegistryValue(kAppPaths, "Path", directory);
+        fake::registry() = fake::Registry();
+        fake::registry().setBytes(kAppPaths, "Path", directory);
 
         EXPECT_EQ(runOrvendel(), 0);
         ASSERT_EQ(composer.calls().size(), 1u);
@@ -34,7 +34,7 @@ TEST(OrvendelReport, LongInstallDirIsCutAndAllLinesKept) {
                             machineDescriptionUtf8() + "0 installasjonslogger funnet\n")
             << "directory of " << c.length;
     }
-    clearRegistry();
+    fake::registry() = fake::Registry();
 }
 
 } // namespace
