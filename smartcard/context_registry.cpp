@@ -2,7 +2,7 @@
 
 #include "platform/lock.h"
 
-#include <cstdlib>
+#include <stdlib.h>
 
 namespace kvarsel {
 namespace {
@@ -16,21 +16,21 @@ struct Note {
 // One note per object with a context of its own: a plain array.
 platform::Lock notesLock = KIT_LOCK_INITIALIZER;
 Note* notes; // malloc'd; freed when empty
-std::size_t noteCount;
-std::size_t noteCapacity;
+size_t noteCount;
+size_t noteCapacity;
 
 // With the lock held.
-void removeAt(std::size_t i) {
+void removeAt(size_t i) {
     notes[i] = notes[--noteCount];
     if (noteCount == 0) {
-        std::free(notes);
+        free(notes);
         notes = nullptr;
         noteCapacity = 0;
     }
 }
 
 Note* noteOf(const void* object) {
-    for (std::size_t i = 0; i < noteCount; ++i) {
+    for (size_t i = 0; i < noteCount; ++i) {
         if (notes[i].object == object)
             return &notes[i];
     }
@@ -45,9 +45,9 @@ void noteContextOf(const void* object, SCARDCONTEXT context) {
         note->context = context;
     } else {
         if (noteCount == noteCapacity) {
-            std::size_t capacity = noteCapacity ? noteCapacity * 2 : 8;
-            void* grown = capacity <= static_cast<std::size_t>(-1) / sizeof(Note)
-                              ? std::realloc(notes, capacity * sizeof(Note))
+            size_t capacity = noteCapacity ? noteCapacity * 2 : 8;
+            void* grown = capacity <= static_cast<size_t>(-1) / sizeof(Note)
+                              ? realloc(notes, capacity * sizeof(Note))
                               : nullptr;
             if (grown) {
                 notes = static_cast<Note*>(grown);
@@ -65,7 +65,7 @@ bool takeContextOf(const void* object, SCARDCONTEXT context) {
     bool named = false;
     if (Note* note = noteOf(object)) {
         named = note->context == context;
-        removeAt(static_cast<std::size_t>(note - notes));
+        removeAt(static_cast<size_t>(note - notes));
     }
     platform::releaseLock(notesLock);
     return named;
@@ -73,7 +73,7 @@ bool takeContextOf(const void* object, SCARDCONTEXT context) {
 
 void forgetContext(SCARDCONTEXT context) {
     platform::acquireLock(notesLock);
-    for (std::size_t i = noteCount; i-- > 0;) {
+    for (size_t i = noteCount; i-- > 0;) {
         if (notes[i].context == context)
             removeAt(i);
     }
@@ -83,7 +83,7 @@ void forgetContext(SCARDCONTEXT context) {
 void forgetObject(const void* object) {
     platform::acquireLock(notesLock);
     if (Note* note = noteOf(object))
-        removeAt(static_cast<std::size_t>(note - notes));
+        removeAt(static_cast<size_t>(note - notes));
     platform::releaseLock(notesLock);
 }
 
