@@ -1,5 +1,5 @@
 // The export's text for an unreadable "Version" value carries no code.
-#include "browser.h"
+#include "sysdesc/browser.h"
 #include "fake_registry.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ const char kExplorerKey[] = "Software\\Microsoft\\Internet Explorer";
 std::string version(int expectedResult) {
     char field[100];
     std::memset(field, 'Q', sizeof field);
-    EXPECT_EQ(getBrowserVersion(field), expectedResult);
+    EXPECT_EQ(sysdesc::getBrowserVersion(field), expectedResult);
     EXPECT_EQ(fake::registry().opens, fake::registry().closes);
     return std::string(
         field, field + (std::memchr(field, 0, sizeof field) ? std::strlen(field) : sizeof field));

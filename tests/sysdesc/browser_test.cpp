@@ -1,7 +1,7 @@
 // The browser lookups over fake registry and version information, with the
 // program's text for an unreadable "Version" value.
 #include "alloc_counter.h"
-#include "browser.h"
+#include "sysdesc/browser.h"
 #include "fake_registry.h"
 #include "fake_version_info.h"
 
@@ -41,7 +41,7 @@ class BrowserLookup : public testing::Test {
 
 TEST_F(BrowserLookup, VersionIsCopiedByteForByte) {
     fake::registry().setText(kExplorerKey, "Version", "9.11.9600.\xE5\x01");
-    EXPECT_EQ(run(getBrowserVersion, 0), "9.11.9600.\xE5\x01");
+    EXPECT_EQ(run(sysdesc::getBrowserVersion, 0), "9.11.9600.\xE5\x01");
     EXPECT_EQ(fake::registry().opens, 1);
 }
 
@@ -71,21 +71,21 @@ TEST_F(BrowserLookup, VersionFailures) {
         if (c.value)
             fake::registry().setBytes(kExplorerKey, "Version", std::string(c.value, c.length));
         fake::registry().readStatus = c.readStatus;
-        EXPECT_EQ(run(getBrowserVersion, -1), c.expected);
+        EXPECT_EQ(run(sysdesc::getBrowserVersion, -1), c.expected);
     }
 }
 
 TEST_F(BrowserLookup, VersionOfExactly50BytesIsRead) {
     const std::string text(49, '7');
     fake::registry().setText(kExplorerKey, "Version", text);
-    EXPECT_EQ(run(getBrowserVersion, 0), text);
+    EXPECT_EQ(run(sysdesc::getBrowserVersion, 0), text);
 }
 
 TEST_F(BrowserLookup, VersionWithoutTerminatorEndsAfterTheBytesRead) {
     fake::registry().setBytes(kExplorerKey, "Version", std::string(50, '8'));
-    EXPECT_EQ(run(getBrowserVersion, 0), std::string(50, '8'));
+    EXPECT_EQ(run(sysdesc::getBrowserVersion, 0), std::string(50, '8'));
     fake::registry().setBytes(kExplorerKey, "Version", "11.0");
-    EXPECT_EQ(run(getBrowserVersion, 0), "11.0");
+    EXPECT_EQ(run(sysdesc::getBrowserVersion, 0), "11.0");
 }
 
 class BrowserLanguage : public BrowserLookup {
@@ -101,11 +101,11 @@ class BrowserLanguage : public BrowserLookup {
 
 TEST_F(BrowserLanguage, NamesTheFirstTranslationsLanguage) {
     setExecutable(FakeVersionFile::withTranslations({{0x0414, 0x04E4}}));
-    EXPECT_EQ(run(getBrowserLanguage, 0), "Norsk (Bokm\xE5l)");
+    EXPECT_EQ(run(sysdesc::getBrowserLanguage, 0), "Norsk (Bokm\xE5l)");
     setExecutable(FakeVersionFile::withTranslations({{0x0409, 1200}, {0x0414, 1252}}));
-    EXPECT_EQ(run(getBrowserLanguage, 0), "Engelsk (US)");
+    EXPECT_EQ(run(sysdesc::getBrowserLanguage, 0), "Engelsk (US)");
     setExecutable(FakeVersionFile::withTranslations({{0x0417, 1252}}));
-    EXPECT_EQ(run(getBrowserLanguage, 0), "Ukjent spr\xE5k (Kode 0x0417)");
+    EXPECT_EQ(run(sysdesc::getBrowserLanguage, 0), "Ukjent spr\xE5k (Kode 0x0417)");
     EXPECT_EQ(fakeVersionInfo().pathsAsked.back(), "C:\\ie\\iexplore.exe");
 }
 
@@ -131,14 +131,14 @@ TEST_F(BrowserLanguage, RegistryFailures) {
         SCOPED_TRACE(c.name);
         SetUp();
         c.arrange(fake::registry());
-        EXPECT_EQ(run(getBrowserLanguage, -1), c.expected);
+        EXPECT_EQ(run(sysdesc::getBrowserLanguage, -1), c.expected);
         EXPECT_TRUE(fakeVersionInfo().pathsAsked.empty());
     }
 }
 
 TEST_F(BrowserLanguage, NoBufferForThePathIsAnError) {
     failNothrowAllocations(true);
-    EXPECT_EQ(run(getBrowserLanguage, -1), "Finner ikke Internet Explorer i Registry");
+    EXPECT_EQ(run(sysdesc::getBrowserLanguage, -1), "Finner ikke Internet Explorer i Registry");
 }
 
 TEST_F(BrowserLanguage, PathIsUsedExactlyAsStored) {
@@ -155,7 +155,7 @@ TEST_F(BrowserLanguage, PathIsUsedExactlyAsStored) {
     for (const Case& c : cases) {
         fake::registry().setBytes(kPathKey, "", c.stored);
         fakeVersionInfo().pathsAsked.clear();
-        const std::string name = run(getBrowserLanguage, 0);
+        const std::string name = run(sysdesc::getBrowserLanguage, 0);
         ASSERT_EQ(fakeVersionInfo().pathsAsked.size(), 1u);
         EXPECT_EQ(fakeVersionInfo().pathsAsked[0], c.asked);
         EXPECT_EQ(name, c.asked == "C:\\ie\\iexplore.exe" ? "Norsk (Bokm\xE5l)" : kUnknownLanguage);
@@ -187,7 +187,7 @@ TEST_F(BrowserLanguage, NoLanguageInTheExecutable) {
             c.arrange(file);
             setExecutable(file);
         }
-        EXPECT_EQ(run(getBrowserLanguage, 0), kUnknownLanguage);
+        EXPECT_EQ(run(sysdesc::getBrowserLanguage, 0), kUnknownLanguage);
     }
 }
 
@@ -195,7 +195,7 @@ TEST_F(BrowserLanguage, NoBlockForTheVersionInformation) {
     setExecutable(FakeVersionFile::withTranslations({{0x0414, 1252}}));
     failNothrowAllocations(true);
     const long before = liveNothrowBlocks();
-    EXPECT_EQ(getFileLanguageId("C:\\ie\\iexplore.exe"), 0xFFFF);
+    EXPECT_EQ(sysdesc::getFileLanguageId("C:\\ie\\iexplore.exe"), 0xFFFF);
     EXPECT_EQ(liveNothrowBlocks(), before);
 }
 
@@ -204,7 +204,7 @@ TEST_F(BrowserLanguage, TableAtTheVeryEndOfTheBlockIsRead) {
     file.block.resize(file.block.size() - 2); // only the language word remains
     file.translationLength = 2;
     setExecutable(file);
-    EXPECT_EQ(getFileLanguageId("C:\\ie\\iexplore.exe"), 0x0814);
+    EXPECT_EQ(sysdesc::getFileLanguageId("C:\\ie\\iexplore.exe"), 0x0814);
 }
 
 } // namespace
