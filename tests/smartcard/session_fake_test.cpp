@@ -3,7 +3,7 @@
 // list that grows between the calls) and the exact arguments passed.
 #include "Kvarsel/CSCAdm.h"
 #include "fake_pcsc.h"
-#include "pcsc_binding.h"
+#include "smartcard/pcsc_binding.h"
 
 #include <gtest/gtest.h>
 
