@@ -58,7 +58,7 @@ int collectLogsIn(const char* installDir, const char* programDir, MapiFileDesc**
     char found[kNameCount][kFoundPathRoom];
     char* results[kNameCount] = {found[0], found[1], found[2], found[3]};
     bool wanted[kNameCount] = {true, true, true, true};
-    TreeSearch search{logFileNames, results, wanted, kNameCount, kNameCount};
+    TreeSearch search{logFileNames, results, wanted, kNameCount, kNameCount, 0};
     // The installation tree first; the program tree only for what it lacked.
     searchTree(installDir, search);
     searchTree(programDir, search);

@@ -1,5 +1,6 @@
 #include "tree_search.h"
 
+#include "directory_set.h"
 #include "platform/dir_listing.h"
 #include "platform/path_text.h"
 
@@ -24,8 +25,20 @@ constexpr std::size_t kMaxDirectoryChars = kMaxPathChars - 2;
 
 struct Walk {
     TreeSearch& search;
+    DirectorySet entered;
     char path[kFoundPathRoom]; // the current entry path, rebuilt in place
 };
+
+// Whether the walk goes into the listed directory: not when another route
+// has reached it before (nor when there is no room to remember it, since
+// links could then multiply the work without bound).
+bool firstVisit(Walk& walk, const DirectoryListing* listing) {
+    platform::DirectoryIdentity id;
+    if (!platform::listingIdentity(listing, &id)) {
+        return true;
+    }
+    return walk.entered.insert(id);
+}
 
 char foldAsciiUpper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
@@ -76,6 +89,11 @@ bool searchListing(Walk& walk, DirectoryListing* listing, std::size_t length) {
             if (!child) {
                 continue; // cannot be listed: contributes nothing
             }
+            if (!firstVisit(walk, child)) {
+                platform::closeListing(child);
+                continue;
+            }
+            ++search.directoriesListed;
             bool done = searchListing(walk, child, entryLength);
             platform::closeListing(child);
             if (done) {
@@ -107,15 +125,34 @@ bool searchListing(Walk& walk, DirectoryListing* listing, std::size_t length) {
 } // namespace
 
 bool namesEqual(const char* entryName, const char* soughtName) {
-    for (; foldAsciiUpper(*entryName) == foldAsciiUpper(*soughtName); ++entryName, ++soughtName) {
+    for (;;) {
+        // A lead byte with a trail byte: the two bytes are one character,
+        // equal to another double-byte character of the same upper case
+        // only. (A lead byte that ends the text has no trail byte and
+        // compares as a single byte.)
+        if (platform::isLeadByte(*entryName) && entryName[1] != '\0') {
+            if (!platform::isLeadByte(*soughtName) || soughtName[1] == '\0' ||
+                platform::upperDoubleByte(entryName[0], entryName[1]) !=
+                    platform::upperDoubleByte(soughtName[0], soughtName[1])) {
+                return false;
+            }
+            entryName += 2;
+            soughtName += 2;
+            continue;
+        }
+        if (foldAsciiUpper(*entryName) != foldAsciiUpper(*soughtName)) {
+            return false;
+        }
         if (*entryName == '\0') {
             return true;
         }
+        ++entryName;
+        ++soughtName;
     }
-    return false;
 }
 
 void searchTree(const char* directory, TreeSearch& search) {
+    search.directoriesListed = 0;
     if (!directory || !*directory || search.remaining <= 0) {
         return;
     }
@@ -123,12 +160,14 @@ void searchTree(const char* directory, TreeSearch& search) {
     if (length > kMaxDirectoryChars) {
         return;
     }
-    Walk walk{search, {}};
+    Walk walk{search, {}, {}};
     std::memcpy(walk.path, directory, length + 1);
     DirectoryListing* listing = platform::openListing(walk.path);
     if (!listing) {
         return;
     }
+    firstVisit(walk, listing);
+    ++search.directoriesListed;
     searchListing(walk, listing, length);
     platform::closeListing(listing);
 }

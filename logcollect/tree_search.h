@@ -15,11 +15,22 @@ struct TreeSearch {
     bool* wanted;
     int count;
     int remaining; // names still wanted; the walk ends early at 0
+    // Set by the walk: how many directories it listed (for tests and the
+    // benchmark).
+    unsigned long directoriesListed;
 };
 
 // Walks the tree under directory (null or empty: nothing to walk) once.
+// Each directory is listed at most once, by its identity, whichever route
+// (link) reaches it first; one whose identity the platform cannot tell is
+// listed on every route, the descent-path guard and the path length still
+// bounding the walk.
 void searchTree(const char* directory, TreeSearch& search);
 
-// Whole-name comparison folding only the letters A to Z. The sought names
-// are plain ASCII, so a double-byte character never equals one of them.
+// Whole-name comparison folding only the single-byte letters A to Z. In a
+// double-byte code page a double-byte character is compared as one
+// character, after the code page's upper-case mapping: its trail byte may
+// look like a letter but is never folded on its own (Shift-JIS 83 41 and
+// 83 61 are two different characters; full-width 82 81 and 82 60 are a
+// and A).
 bool namesEqual(const char* entryName, const char* soughtName);

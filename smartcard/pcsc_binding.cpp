@@ -1,5 +1,6 @@
 #include "pcsc_binding.h"
 
+#include "platform/atomic.h"
 #include "platform/dynlib.h"
 #include "platform/lock.h"
 
@@ -30,21 +31,20 @@ size_t openerCount;
 size_t openerCapacity;
 
 // Written under bindingLock, read by the calls without it.
-void* slots[slotCount];
+void* volatile slots[slotCount];
 
 // 2 per call under way, plus 1 while the library's last reference is held
 // back for the last of them to give up (deferredHandle). The bit is set only
 // while calls are under way and cleared by the one whose return empties the
 // count, in the same atomic step, so exactly one party unloads.
-unsigned callState;
-const unsigned oneCall = 2, unloadDeferred = 1;
-platform::LibraryHandle deferredHandle;
+volatile unsigned long callState;
+const unsigned long oneCall = 2, unloadDeferred = 1;
+void* volatile deferredHandle;
 
 void bindAll(platform::LibraryHandle library) {
     for (int slot = 0; slot < slotCount; ++slot)
-        __atomic_store_n(&slots[slot],
-                         platform::librarySymbol(library, platform::pcsc::entryPointNames[slot]),
-                         __ATOMIC_SEQ_CST);
+        platform::atomicStorePointer(
+            &slots[slot], platform::librarySymbol(library, platform::pcsc::entryPointNames[slot]));
 }
 
 // The last reference: a call that enters after the table is cleared sees it
@@ -53,8 +53,8 @@ void bindAll(platform::LibraryHandle library) {
 // library until it returns.
 void unloadLast(platform::LibraryHandle handle) {
     for (int slot = 0; slot < slotCount; ++slot)
-        __atomic_store_n(&slots[slot], nullptr, __ATOMIC_SEQ_CST);
-    unsigned state = __atomic_load_n(&callState, __ATOMIC_SEQ_CST);
+        platform::atomicStorePointer(&slots[slot], nullptr);
+    unsigned long state = platform::atomicLoad(&callState);
     for (;;) {
         // No call under way, or an unload already waits for them (and keeps
         // the library loaded): this reference can go now.
@@ -62,9 +62,8 @@ void unloadLast(platform::LibraryHandle handle) {
             platform::freeLibrary(handle);
             return;
         }
-        __atomic_store_n(&deferredHandle, handle, __ATOMIC_SEQ_CST);
-        if (__atomic_compare_exchange_n(&callState, &state, state | unloadDeferred, false,
-                                        __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
+        platform::atomicStorePointer(&deferredHandle, handle);
+        if (platform::atomicCompareExchange(&callState, &state, state | unloadDeferred))
             return;
     }
 }
@@ -117,32 +116,31 @@ bool recordOpen(const void* object) {
 } // namespace
 
 void* enterCall(platform::pcsc::Slot slot) {
-    __atomic_fetch_add(&callState, oneCall, __ATOMIC_SEQ_CST);
-    return __atomic_load_n(&slots[slot], __ATOMIC_SEQ_CST);
+    platform::atomicAdd(&callState, oneCall);
+    return platform::atomicLoadPointer(&slots[slot]);
 }
 
 void leaveCall() {
-    unsigned state = __atomic_load_n(&callState, __ATOMIC_SEQ_CST);
+    unsigned long state = platform::atomicLoad(&callState);
     for (;;) {
-        unsigned next = state - oneCall;
+        unsigned long next = state - oneCall;
         bool unload = next == unloadDeferred; // the last call under way, an unload waiting
         if (unload)
             next = 0;
-        if (__atomic_compare_exchange_n(&callState, &state, next, false, __ATOMIC_SEQ_CST,
-                                        __ATOMIC_SEQ_CST)) {
+        if (platform::atomicCompareExchange(&callState, &state, next)) {
             if (unload)
-                platform::freeLibrary(__atomic_load_n(&deferredHandle, __ATOMIC_SEQ_CST));
+                platform::freeLibrary(platform::atomicLoadPointer(&deferredHandle));
             return;
         }
     }
 }
 
 bool entryPointBound(platform::pcsc::Slot slot) {
-    return __atomic_load_n(&slots[slot], __ATOMIC_SEQ_CST) != nullptr;
+    return platform::atomicLoadPointer(&slots[slot]) != nullptr;
 }
 
 unsigned callsUnderWay() {
-    return __atomic_load_n(&callState, __ATOMIC_SEQ_CST) / oneCall;
+    return static_cast<unsigned>(platform::atomicLoad(&callState) / oneCall);
 }
 
 PcscEntryPoints pcscEntryPoints() {
@@ -150,7 +148,7 @@ PcscEntryPoints pcscEntryPoints() {
     PcscEntryPoints table;
 #define KVARSEL_TABLE_FIELD(member, windowsName, pcscLiteName)                                     \
     table.member = reinterpret_cast<EntryPoint<member##Slot>::Fn>(                                 \
-        __atomic_load_n(&slots[member##Slot], __ATOMIC_SEQ_CST));
+        platform::atomicLoadPointer(&slots[member##Slot]));
     KIT_PCSC_ENTRY_POINTS(KVARSEL_TABLE_FIELD)
 #undef KVARSEL_TABLE_FIELD
     return table;

@@ -1,11 +1,16 @@
 // Benchmark: collecting the four logs (one walk of the tree) against GNU
 // find's single walk of the same tree, and against the search per name.
+// Then link lattices (two links per level to the next level, 2^levels
+// routes to the deepest directory) against plain nested chains of as many
+// directories: each directory is listed once, so the time follows the
+// number of distinct directories, not of routes.
 // Usage: bench-logcollect [entries] [repetitions]
 // Builds a tree of at least `entries` entries (default 200000) in a fresh
 // temporary directory, holding no log, so that every walk is complete;
 // prints the median of each after a warm-up and the ratios; removes the tree.
 #include "collect_logs.h"
 #include "find_file.h"
+#include "tree_search.h"
 
 #include "posix/process.h"
 
@@ -61,6 +66,63 @@ long buildTree(const std::string& root, long entries) {
         }
     }
     return made;
+}
+
+// `width` lattices side by side under one directory, each of d0 ... d20
+// side by side, where each d<i> holds links a and b to d<i+1>: 2^20 routes
+// to each lattice's deepest directory. Returns the top.
+const int kLatticeLevels = 20;
+std::string buildLattices(const std::string& root, int width) {
+    std::string top = root + "/lattices" + std::to_string(width);
+    mkdir(top.c_str(), 0755);
+    for (int w = 0; w < width; ++w) {
+        std::string dir = top + "/l" + std::to_string(w);
+        mkdir(dir.c_str(), 0755);
+        for (int i = 0; i <= kLatticeLevels; ++i) {
+            std::string level = dir + "/d" + std::to_string(i);
+            mkdir(level.c_str(), 0755);
+            if (i < kLatticeLevels) {
+                std::string next = "../d" + std::to_string(i + 1);
+                symlink(next.c_str(), (level + "/a").c_str());
+                symlink(next.c_str(), (level + "/b").c_str());
+            }
+        }
+    }
+    return top;
+}
+
+// The same directories without links: `width` chains of d0 and 20 nested
+// directories below it, as deep as each lattice's first route.
+std::string buildChains(const std::string& root, int width) {
+    std::string top = root + "/chains" + std::to_string(width);
+    mkdir(top.c_str(), 0755);
+    for (int w = 0; w < width; ++w) {
+        std::string dir = top + "/l" + std::to_string(w);
+        mkdir(dir.c_str(), 0755);
+        dir += "/d0";
+        mkdir(dir.c_str(), 0755);
+        for (int i = 0; i < kLatticeLevels; ++i) {
+            dir += "/a";
+            mkdir(dir.c_str(), 0755);
+        }
+    }
+    return top;
+}
+
+// Searches for a name that is nowhere, `rounds` times; returns the number
+// of directories one walk listed.
+unsigned long searchAbsent(const std::string& top, int rounds) {
+    const char* name = "absent.log";
+    char result[kFoundPathRoom];
+    char* results[] = {result};
+    unsigned long listed = 0;
+    for (int i = 0; i < rounds; ++i) {
+        bool wanted = true;
+        TreeSearch search{&name, results, &wanted, 1, 1, 0};
+        searchTree(top.c_str(), search);
+        listed = search.directoriesListed;
+    }
+    return listed;
 }
 
 void removeTree(const std::string& root) {
@@ -123,6 +185,31 @@ int main(int argc, char** argv) {
     std::printf("search per name, four walks        : %.4f\n", perNameMedian);
     std::printf("ratio collect / find               : %.2f\n", collectMedian / findMedian);
     std::printf("ratio per-name / collect           : %.2f\n", perNameMedian / collectMedian);
+
+    // Lattices of links, 20 levels of two links each: the time per distinct
+    // directory should stay flat as the lattices (and directories) grow.
+    const int rounds = 20;
+    std::printf("link lattices of %d levels, two links per level; %d walks per repetition,\n"
+                "median seconds per walk\n",
+                kLatticeLevels, rounds);
+    std::printf("lattices  routes      directories  with links  plain chains  ratio  "
+                "us/directory\n");
+    for (int width : {1, 4, 16, 64, 256}) {
+        std::string lattices = buildLattices(root, width);
+        std::string chains = buildChains(root, width);
+        unsigned long listed = searchAbsent(lattices, 1);
+        unsigned long chainListed = searchAbsent(chains, 1);
+        std::vector<double> latticeTimes, chainTimes;
+        for (int i = 0; i < repetitions; ++i) {
+            latticeTimes.push_back(secondsOf([&] { searchAbsent(lattices, rounds); }) / rounds);
+            chainTimes.push_back(secondsOf([&] { searchAbsent(chains, rounds); }) / rounds);
+        }
+        double latticeMedian = median(latticeTimes);
+        double chainMedian = median(chainTimes);
+        std::printf("%8d  %4d*2^%d  %5lu/%-5lu  %.6f    %.6f      %.2f   %.2f\n", width, width,
+                    kLatticeLevels, listed, chainListed, latticeMedian, chainMedian,
+                    latticeMedian / chainMedian, latticeMedian / static_cast<double>(listed) * 1e6);
+    }
     removeTree(root);
     return 0;
 }

@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -17,16 +21,74 @@
 //   temporary 0x100                      -> no equivalent, never set
 // Entries are opened relative to their directory's descriptor (openat), so
 // no full path is resolved again for each entry.
+//
+// The kernel's virtual file systems are never walked, whatever link leads
+// there: their trees are endless in practice (/proc holds every process's
+// view of the machine) and hold no logs. proc, sysfs and the file systems
+// mounted under /sys and /dev are told by their type; /dev itself is a
+// devtmpfs, which reports the type of any tmpfs, so it is told by its
+// device (when that differs from the root's).
 namespace platform {
+
+namespace {
+struct Excluded {
+    bool devSeparate; // /dev is a file system of its own
+    dev_t devDevice;
+};
+} // namespace
 
 struct DirectoryListing {
     DIR* dir;
     dev_t device;
     ino_t inode;
     DirectoryListing* parent;
+    Excluded excluded; // the root's, found when the walk began
 };
 
 namespace {
+
+Excluded findExcluded() {
+    Excluded excluded = {};
+    struct stat dev, root;
+    if (stat("/dev", &dev) == 0 && stat("/", &root) == 0 && dev.st_dev != root.st_dev) {
+        excluded.devSeparate = true;
+        excluded.devDevice = dev.st_dev;
+    }
+    return excluded;
+}
+
+bool onVirtualFileSystem(int fd, const struct stat& st, const Excluded& excluded) {
+    if (excluded.devSeparate && st.st_dev == excluded.devDevice) {
+        return true;
+    }
+#if defined(__linux__)
+    struct statfs fs;
+    if (fstatfs(fd, &fs) != 0) {
+        return false;
+    }
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+#else
+    (void)fd;
+    return false;
+#endif
+}
 
 DirectoryListing* wrap(int fd, DirectoryListing* parent) {
     if (fd < 0) {
@@ -34,6 +96,11 @@ DirectoryListing* wrap(int fd, DirectoryListing* parent) {
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    Excluded excluded = parent ? parent->excluded : findExcluded();
+    if (onVirtualFileSystem(fd, st, excluded)) {
         close(fd);
         return nullptr;
     }
@@ -52,7 +119,7 @@ DirectoryListing* wrap(int fd, DirectoryListing* parent) {
         close(fd);
         return nullptr;
     }
-    *listing = DirectoryListing{dir, st.st_dev, st.st_ino, parent};
+    *listing = DirectoryListing{dir, st.st_dev, st.st_ino, parent, excluded};
     return listing;
 }
 
@@ -79,6 +146,12 @@ DirectoryListing* openListing(const char* path) {
 
 DirectoryListing* openSubListing(DirectoryListing* parent, const char* name, const char*) {
     return wrap(openat(dirfd(parent->dir), name, kDirectoryFlags), parent);
+}
+
+bool listingIdentity(const DirectoryListing* listing, DirectoryIdentity* identity) {
+    identity->volume = static_cast<unsigned long long>(listing->device);
+    identity->file = static_cast<unsigned long long>(listing->inode);
+    return true;
 }
 
 bool nextEntry(DirectoryListing* listing, DirectoryEntry* entry) {

@@ -9,4 +9,13 @@ const char* lastPathSeparator(const char* text) {
     return std::strrchr(text, kPathSeparator);
 }
 
+bool isLeadByte(char) {
+    return false;
+}
+
+unsigned upperDoubleByte(char lead, char trail) {
+    return static_cast<unsigned>(static_cast<unsigned char>(lead)) << 8 |
+           static_cast<unsigned char>(trail);
+}
+
 } // namespace platform

@@ -10,12 +10,13 @@
 // most MAX_PATH - 1 characters, which bounds the depth of a descent through
 // directory links, but not its breadth: two links back to an ancestor on
 // every level would give 2^depth paths. So each listing knows the file
-// identity of its directory, and a directory already open on the chain of
-// parents is not entered again.
+// identity of its directory: a directory already open on the chain of
+// parents is not entered again, and the walk (listingIdentity) lists each
+// directory once, whichever route reaches it.
 namespace platform {
 
 namespace {
-struct DirectoryIdentity {
+struct FileIdentity {
     bool known;
     DWORD volume;
     DWORD indexHigh;
@@ -23,8 +24,8 @@ struct DirectoryIdentity {
 };
 
 // The identity of the directory a path leads to (through any links).
-DirectoryIdentity identityOf(const char* path) {
-    DirectoryIdentity id = {};
+FileIdentity identityOf(const char* path) {
+    FileIdentity id = {};
     HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -41,7 +42,7 @@ DirectoryIdentity identityOf(const char* path) {
     return id;
 }
 
-bool sameDirectory(const DirectoryIdentity& a, const DirectoryIdentity& b) {
+bool sameDirectory(const FileIdentity& a, const FileIdentity& b) {
     return a.known && b.known && a.volume == b.volume && a.indexHigh == b.indexHigh &&
            a.indexLow == b.indexLow;
 }
@@ -52,7 +53,7 @@ struct DirectoryListing {
     bool pending; // data holds the entry FindFirstFileA gave, not yet taken
     WIN32_FIND_DATAA data;
     DirectoryListing* parent;
-    DirectoryIdentity identity;
+    FileIdentity identity;
 };
 
 DirectoryListing* openListing(const char* path) {
@@ -81,7 +82,7 @@ DirectoryListing* openListing(const char* path) {
 }
 
 DirectoryListing* openSubListing(DirectoryListing* parent, const char*, const char* path) {
-    DirectoryIdentity identity = identityOf(path);
+    FileIdentity identity = identityOf(path);
     for (DirectoryListing* up = parent; up; up = up->parent) {
         if (sameDirectory(identity, up->identity)) {
             return nullptr;
@@ -92,6 +93,16 @@ DirectoryListing* openSubListing(DirectoryListing* parent, const char*, const ch
         listing->parent = parent;
     }
     return listing;
+}
+
+bool listingIdentity(const DirectoryListing* listing, platform::DirectoryIdentity* identity) {
+    if (!listing->identity.known) {
+        return false;
+    }
+    identity->volume = listing->identity.volume;
+    identity->file = (static_cast<unsigned long long>(listing->identity.indexHigh) << 32) |
+                     listing->identity.indexLow;
+    return true;
 }
 
 bool nextEntry(DirectoryListing* listing, DirectoryEntry* entry) {

@@ -1,9 +1,11 @@
 #include "platform/lock.h"
 
+#include "platform/atomic.h"
+
 namespace platform {
 
 namespace {
-const long untouched = 0, initialising = 1, ready = 2;
+const unsigned long untouched = 0, initialising = 1, ready = 2;
 } // namespace
 
 // The first thread to get here initialises the section; any other waits
@@ -11,13 +13,13 @@ const long untouched = 0, initialising = 1, ready = 2;
 // to threads of the same priority only, so a lower-priority initialiser
 // would never finish.
 void acquireLock(Lock& lock) {
-    long expected = untouched;
-    if (__atomic_compare_exchange_n(&lock.state, &expected, initialising, false, __ATOMIC_ACQ_REL,
-                                    __ATOMIC_ACQUIRE)) {
+    unsigned long expected = untouched;
+    if (atomicCompareExchange(&lock.state, &expected, initialising)) {
         InitializeCriticalSection(&lock.section);
-        __atomic_store_n(&lock.state, ready, __ATOMIC_RELEASE);
+        expected = initialising;
+        atomicCompareExchange(&lock.state, &expected, ready);
     } else {
-        while (__atomic_load_n(&lock.state, __ATOMIC_ACQUIRE) != ready)
+        while (atomicLoad(&lock.state) != ready)
             Sleep(1);
     }
     EnterCriticalSection(&lock.section);

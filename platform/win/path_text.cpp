@@ -22,4 +22,19 @@ const char* lastPathSeparator(const char* text) {
     return last;
 }
 
+bool isLeadByte(char c) {
+    return IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE;
+}
+
+// CharUpperBuffA maps through the system code page; a character whose
+// upper case would not stay two bytes long is kept as it is.
+unsigned upperDoubleByte(char lead, char trail) {
+    char text[3] = {lead, trail, '\0'};
+    if (CharUpperBuffA(text, 2) != 2) {
+        text[0] = lead;
+        text[1] = trail;
+    }
+    return static_cast<unsigned>(static_cast<BYTE>(text[0])) << 8 | static_cast<BYTE>(text[1]);
+}
+
 } // namespace platform

@@ -2,6 +2,7 @@
 // paths longer than the result buffer.
 #include "find_file.h"
 #include "test_tree.h"
+#include "tree_search.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,18 @@ struct FindFilePosix : ::testing::Test {
     test_tree::Tree tree;
     const std::string& root = tree.root;
 };
+
+// One name through the walk itself, which also tells how many directories
+// it listed.
+std::string search(const std::string& dir, const char* name, unsigned long* listed) {
+    char result[kFoundPathRoom] = "(none)";
+    char* results[] = {result};
+    bool wanted = true;
+    TreeSearch walk{&name, results, &wanted, 1, 1, 0};
+    searchTree(dir.c_str(), walk);
+    *listed = walk.directoriesListed;
+    return result;
+}
 
 std::string find(const std::string& dir, const char* name) {
     char result[300];
@@ -100,4 +113,78 @@ TEST_F(FindFilePosix, ResultBufferBoundsThePath) {
         std::string path = writeFile(dir, name, "x");
         EXPECT_EQ(find(top, "Java.log"), total <= 259 ? path : "(none)") << total;
     }
+}
+
+// Two links per level to the next level: 2^20 routes to the deepest of 21
+// directories. Each is listed once, by its identity, whichever route
+// reaches it first; the file at the bottom is found by the first route.
+TEST_F(FindFilePosix, ALinkLatticeIsWalkedOncePerDirectory) {
+    const int levels = 20;
+    std::string store = makeDir(root, "store");
+    for (int i = 0; i <= levels; ++i) {
+        std::string level = makeDir(store, "d" + std::to_string(i));
+        if (i < levels) {
+            std::string next = "../d" + std::to_string(i + 1);
+            ASSERT_EQ(symlink(next.c_str(), join(level, "a").c_str()), 0);
+            ASSERT_EQ(symlink(next.c_str(), join(level, "b").c_str()), 0);
+        }
+    }
+    std::string top = join(store, "d0");
+    unsigned long listed = 0;
+    EXPECT_EQ(search(top, "absent.log", &listed), "(none)");
+    EXPECT_EQ(listed, static_cast<unsigned long>(levels + 1));
+
+    writeFile(join(store, "d" + std::to_string(levels)), "Java.log", "x");
+    std::string expected = top;
+    for (int i = 0; i < levels; ++i) {
+        // Whichever of the two links the platform lists first.
+        std::string level = join(store, "d" + std::to_string(i));
+        expected = join(expected, test_tree::listingPosition(level, "a") <
+                                          test_tree::listingPosition(level, "b")
+                                      ? "a"
+                                      : "b");
+    }
+    EXPECT_EQ(search(top, "Java.log", &listed), join(expected, "Java.log"));
+}
+
+// The kernel's virtual file systems hold no logs and, in practice, no end
+// (/proc/<pid>/root leads back to /): a link into one is never entered,
+// while a link to an ordinary tmpfs (/dev/shm) is. Each row seeks a name
+// that is there to be found.
+TEST_F(FindFilePosix, TheKernelsVirtualFileSystemsAreNeverEntered) {
+    std::string shmName = "kit-find-" + std::to_string(getpid()) + ".log";
+    std::string shmFile = join("/dev/shm", shmName);
+    struct Row {
+        const char* target;
+        std::string name;
+        bool entered;
+    } rows[] = {
+        {"/proc", "kit-never-there.log", false},
+        {"/proc/self", "kit-never-there.log", false},
+        {"/sys", "uevent", false},
+        {"/sys/kernel", "uevent_seqnum", false},
+        {"/dev", shmName, false},
+        {"/dev/shm", shmName, true},
+    };
+    bool haveShm = test_tree::writeFile("/dev/shm", shmName, "x") == shmFile;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.target);
+        if (std::string(row.target).rfind("/dev", 0) == 0 && !haveShm)
+            continue;
+        struct stat st;
+        if (stat(row.target, &st) != 0)
+            continue;
+        test_tree::Tree tree;
+        ASSERT_EQ(symlink(row.target, join(tree.root, "r").c_str()), 0);
+        unsigned long listed = 0;
+        std::string found = search(tree.root, row.name.c_str(), &listed);
+        if (row.entered) {
+            EXPECT_EQ(found, join(join(tree.root, "r"), row.name));
+            EXPECT_GE(listed, 2u);
+        } else {
+            EXPECT_EQ(found, "(none)");
+            EXPECT_EQ(listed, 1u) << "only the tree's own directory";
+        }
+    }
+    unlink(shmFile.c_str());
 }

@@ -2,11 +2,13 @@
 // a file another handle holds open for writing.
 #include "find_file.h"
 #include "test_tree.h"
+#include "tree_search.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -77,4 +79,39 @@ TEST_F(FindFileWin, FileHeldOpenForWritingIsPassedOver) {
     EXPECT_EQ(find(root, "Java.log"), "(none)");
     CloseHandle(writer);
     EXPECT_EQ(find(root, "Java.log"), path);
+}
+
+// In a double-byte code page a double-byte character is compared as one
+// character, after the code page's upper-case mapping, and never a trail
+// byte alone that looks like a letter (Shift-JIS 83 41 and 83 61 are two
+// different characters; full-width 82 81 and 82 60 are a and A). Runs
+// where the code page is double-byte (CTest runs it once under a Japanese
+// locale, with KIT_EXPECT_DBCS set so that it cannot silently skip).
+TEST_F(FindFileWin, DoubleByteCharactersCompareAsOneCharacter) {
+    if (!IsDBCSLeadByte(0x83)) {
+        if (std::getenv("KIT_EXPECT_DBCS")) {
+            FAIL() << "code page " << GetACP() << " is not double-byte";
+        }
+        GTEST_SKIP() << "code page " << GetACP() << " is single-byte";
+    }
+    struct Row {
+        const char* entry;
+        const char* sought;
+        bool equal;
+    } rows[] = {
+        {"\x83\x41.log", "\x83\x61.log", false}, // trail bytes 'A' and 'a'
+        {"\x83\x61.log", "\x83\x41.log", false},
+        {"\x83\x41.log", "\x83\x41.LOG", true}, // single-byte letters still fold
+        {"java\x83\x41.log", "JAVA\x83\x41.LOG", true},
+        {"\x82\x81.log", "\x82\x60.log", true}, // full-width a and A, one character each
+        {"\x82\x60.log", "\x82\x81.LOG", true},
+        {"\x83\x41", "\x83", false},
+        {"\x83\x41", "\x83\x41x", false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(namesEqual(row.entry, row.sought), row.equal) << row.entry << " " << row.sought;
+    }
+    std::string path = writeFile(root, "\x83\x41.log", "x");
+    EXPECT_EQ(find(root, "\x83\x61.log"), "(none)");
+    EXPECT_EQ(find(root, "\x83\x41.LOG"), path);
 }

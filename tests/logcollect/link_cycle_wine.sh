@@ -22,3 +22,21 @@ echo "$found"
 absent=$(run absent.log)
 echo "$absent"
 [ "$absent" = "0 (untouched)" ]
+# Two links per level to the next level, 20 levels: 2^20 routes to the
+# deepest directory. Listed once each by file identity, the walk ends at
+# once; listed once per route, it would not end within the time-out.
+lattice="$tree/lattice"
+for i in $(seq 0 20); do mkdir -p "$lattice/d$i"; done
+for i in $(seq 0 19); do
+    ln -s "../d$((i + 1))" "$lattice/d$i/a"
+    ln -s "../d$((i + 1))" "$lattice/d$i/b"
+done
+top="$winpath\\lattice\\d0"
+absent=$(timeout 120 "$KIT_SOURCE_DIR/tools/wine-run.sh" "$probe" "$top" absent.log | tr -d '\r')
+echo "$absent"
+[ "$absent" = "0 (untouched)" ]
+printf 'log\n' > "$lattice/d20/Java.log"
+found=$(timeout 120 "$KIT_SOURCE_DIR/tools/wine-run.sh" "$probe" "$top" java.log | tr -d '\r')
+echo "$found"
+# Twenty links deep, whichever of each pair Wine lists first.
+[[ "$found" =~ ^1\ "$top"(\\[ab]){20}\\Java\.log$ ]]

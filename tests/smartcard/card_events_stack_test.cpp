@@ -88,6 +88,10 @@ bool threadsDownTo(int count) {
 class CardEvents : public ::testing::Test {
   protected:
     void SetUp() override {
+        // ThreadSanitizer starts a helper thread of its own with the first
+        // thread a process creates: start one here, so that the thread
+        // counts the tests take as their baseline include it.
+        std::thread([] {}).join();
         ASSERT_TRUE(stack.start()) << stack.error();
         ASSERT_EQ(0u, adm.open());
         ASSERT_EQ(0u, adm.resourceManagerConnect());

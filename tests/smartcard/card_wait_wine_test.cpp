@@ -241,6 +241,26 @@ TEST_F(WindowsCardWait, BlockingWaitReturnsPresentOrTimeout) {
     expectThreadsEndedAndContextsReleased();
 }
 
+// Two readers, the card in the second one: only the first listed reader
+// is watched. A blocking wait times out; the one notice comes when a card
+// reaches the first reader, not while the second one's card goes and comes
+// back.
+TEST_F(WindowsCardWait, ACardInTheSecondReaderIsNotTaken) {
+    start("readers=Reader A|Reader B;card=1;events1=200:10,400:20;events=800:20");
+    EXPECT_EQ(adm.waitForCard(100, nullptr, 0), kTimeout);
+    ASSERT_NE(adm.waitForCardInsert(5000, host.number(), kCardMessage), -1);
+    ASSERT_TRUE(host.pumpUntil([&] { return !host.messages().empty(); }, 5000)) << callText();
+    expectThreadsEndedAndContextsReleased();
+
+    ASSERT_EQ(host.messages().size(), 1u);
+    const HostWindow::Message& m = host.messages()[0];
+    EXPECT_TRUE(m.lParam & SCARD_STATE_PRESENT) << std::hex << m.lParam;
+    EXPECT_GE(m.at - scenarioStart, 750u) << "sent for the second reader's card";
+    EXPECT_EQ(callText().find("Reader B:"), std::string::npos) << "the second reader was watched";
+    EXPECT_EQ(waitsWithTimeout(100), 1) << callText();
+    EXPECT_EQ(waitsWithTimeout(5000), 1) << callText();
+}
+
 TEST_F(WindowsCardWait, ManyWaitsAtOnceEachNotifyAndEnd) {
     start("readers=Reader A;card=-1;events=300:20");
     const int waits = 8;

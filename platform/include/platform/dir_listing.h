@@ -20,13 +20,24 @@ struct DirectoryEntry {
 };
 
 // Opens the listing of the directory at path; null when it cannot be
-// listed or holds no entry at all.
+// listed or holds no entry at all, and on Linux when it lies on one of the
+// kernel's virtual file systems (/proc, /sys, /dev and those mounted in
+// them), which are never walked.
 DirectoryListing* openListing(const char* path);
 // Opens the listing of the sub-directory called name of the open listing
 // parent, whose full path is path. Null as above, and also when the
 // directory is already open on the chain of parents (links forming a
 // cycle), so that a descent stays finite.
 DirectoryListing* openSubListing(DirectoryListing* parent, const char* name, const char* path);
+
+// What names a directory whichever path (or link) leads to it: device and
+// inode on POSIX, volume serial number and file index on Windows.
+struct DirectoryIdentity {
+    unsigned long long volume;
+    unsigned long long file;
+};
+// The listed directory's identity; false when the platform cannot tell.
+bool listingIdentity(const DirectoryListing* listing, DirectoryIdentity* identity);
 // The next entry, or false when the listing has no further entry.
 bool nextEntry(DirectoryListing* listing, DirectoryEntry* entry);
 void closeListing(DirectoryListing* listing);

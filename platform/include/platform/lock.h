@@ -15,7 +15,7 @@ namespace platform {
 // 1 being initialised, 2 ready): Windows 98 and NT 4.0 have no static
 // initialiser for one and no one-time initialisation call.
 struct Lock {
-    long state;
+    volatile unsigned long state;
     CRITICAL_SECTION section;
 };
 #define KIT_LOCK_INITIALIZER                                                                       \
