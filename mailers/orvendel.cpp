@@ -1,12 +1,14 @@
-#include "orvendel.h"
+#include "mailers/orvendel.h"
 
 #include "collect_logs.h"
 #include "install_dir.h"
-#include "machine_description.h"
-#include "mail_handoff.h"
-#include "report_text.h"
+#include "mailers/machine_description.h"
+#include "mailers/mail_handoff.h"
+#include "mailers/report_text.h"
 
 #include <new>
+
+namespace mailers {
 
 namespace {
 
@@ -46,3 +48,5 @@ int runOrvendel() {
     freeLogs(logs, count);
     return status;
 }
+
+} // namespace mailers
