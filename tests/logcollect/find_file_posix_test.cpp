@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+using test_tree::find;
 using test_tree::join;
 using test_tree::makeDir;
 using test_tree::writeFile;
@@ -34,19 +35,6 @@ std::string search(const std::string& dir, const char* name, unsigned long* list
     logcollect::TreeSearch walk{&name, results, &wanted, 1, 1, 0};
     logcollect::searchTree(dir.c_str(), walk);
     *listed = walk.directoriesListed;
-    return result;
-}
-
-std::string find(const std::string& dir, const char* name) {
-    char result[300];
-    std::memset(result, '#', sizeof result);
-    if (!logcollect::findFileInTree(dir.c_str(), name, result)) {
-        EXPECT_EQ(result[0], '#');
-        return "(none)";
-    }
-    for (std::size_t i = 260; i < sizeof result; ++i) {
-        EXPECT_EQ(result[i], '#') << "write past the 260-byte result at " << i;
-    }
     return result;
 }
 

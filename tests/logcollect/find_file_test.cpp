@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+using test_tree::find;
 using test_tree::join;
 using test_tree::makeDir;
 using test_tree::writeFile;
@@ -29,25 +30,7 @@ struct Result {
         }
         return true;
     }
-    bool tailUntouched() const {
-        for (std::size_t i = logcollect::kFoundPathRoom; i < sizeof bytes; ++i) {
-            if (bytes[i] != '#') {
-                return false;
-            }
-        }
-        return true;
-    }
 };
-
-std::string find(const std::string& dir, const char* name) {
-    Result result;
-    if (!logcollect::findFileInTree(dir.c_str(), name, result.bytes)) {
-        EXPECT_TRUE(result.untouched()) << "result written by a failed search";
-        return "(none)";
-    }
-    EXPECT_TRUE(result.tailUntouched());
-    return result.bytes;
-}
 
 struct FindFile : ::testing::Test {
     test_tree::Tree tree;

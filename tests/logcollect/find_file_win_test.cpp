@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+using test_tree::find;
 using test_tree::join;
 using test_tree::makeDir;
 using test_tree::writeFile;
@@ -22,16 +23,6 @@ struct FindFileWin : ::testing::Test {
     test_tree::Tree tree;
     const std::string& root = tree.root;
 };
-
-std::string find(const std::string& dir, const char* name) {
-    char result[260];
-    std::memset(result, '#', sizeof result);
-    if (!logcollect::findFileInTree(dir.c_str(), name, result)) {
-        EXPECT_EQ(result[0], '#');
-        return "(none)";
-    }
-    return result;
-}
 
 } // namespace
 
