@@ -23,7 +23,7 @@ function(kit_find_gtest)
         # GoogleTest's one class made of it comes from a header of our own.
         target_compile_definitions(gtest PUBLIC GTEST_HAS_NOTIFICATION_=1)
         target_compile_options(gtest PUBLIC -include
-                               ${CMAKE_SOURCE_DIR}/tests/support/gtest_notification_win.h)
+                               ${CMAKE_SOURCE_DIR}/tests/support/win/gtest_notification.h)
         # GoogleTest 1.11 and later name their own aliases.
         if(NOT TARGET GTest::gtest)
             add_library(GTest::gtest ALIAS gtest)

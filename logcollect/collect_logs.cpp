@@ -1,13 +1,15 @@
-#include "collect_logs.h"
+#include "logcollect/collect_logs.h"
 
-#include "install_dir.h"
-#include "tree_search.h"
+#include "logcollect/install_dir.h"
+#include "logcollect/tree_search.h"
 
 #include "platform/path_text.h"
 #include "platform/program_file.h"
 
 #include <cstdlib>
 #include <cstring>
+
+namespace logcollect {
 
 const char* const logFileNames[4] = {"Smartkortinnhold.txt", "TorvaneInstall.log", "Java.log",
                                      "CardReader.log"};
@@ -107,3 +109,5 @@ void freeLogs(MapiFileDesc* list, int count) {
     }
     std::free(list);
 }
+
+} // namespace logcollect

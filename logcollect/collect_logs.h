@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/mapi.h"
 
+namespace logcollect {
+
 // The four log names, in search order.
 extern const char* const logFileNames[4];
 
@@ -16,3 +18,5 @@ int collectLogsIn(const char* installDir, const char* programDir, MapiFileDesc**
 
 // Releases a list from collectLogs: each path copy and the array.
 void freeLogs(MapiFileDesc* list, int count);
+
+} // namespace logcollect

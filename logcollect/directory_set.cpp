@@ -1,6 +1,8 @@
-#include "directory_set.h"
+#include "logcollect/directory_set.h"
 
 #include <cstdlib>
+
+namespace logcollect {
 
 namespace {
 
@@ -63,3 +65,5 @@ bool DirectorySet::insert(const platform::DirectoryIdentity& id) {
     ++count_;
     return true;
 }
+
+} // namespace logcollect

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace logcollect {
+
 class DirectorySet {
   public:
     DirectorySet() = default;
@@ -29,3 +31,5 @@ class DirectorySet {
     std::size_t capacity_ = 0; // a power of two, or 0
     std::size_t count_ = 0;
 };
+
+} // namespace logcollect

@@ -1,6 +1,8 @@
-#include "find_file.h"
+#include "logcollect/find_file.h"
 
-#include "tree_search.h"
+#include "logcollect/tree_search.h"
+
+namespace logcollect {
 
 // The single-name case of the tree walk: it ends at the first accepted file.
 int findFileInTree(const char* directory, const char* name, char* result) {
@@ -9,3 +11,5 @@ int findFileInTree(const char* directory, const char* name, char* result) {
     searchTree(directory, search);
     return wanted ? 0 : 1;
 }
+
+} // namespace logcollect

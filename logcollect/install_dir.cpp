@@ -1,4 +1,4 @@
-#include "install_dir.h"
+#include "logcollect/install_dir.h"
 
 #include "platform/path_text.h"
 #include "platform/registry.h"
@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+namespace logcollect {
 
 namespace {
 
@@ -89,3 +91,5 @@ int getInstallDir(char* out) {
     std::free(text);
     return result;
 }
+
+} // namespace logcollect

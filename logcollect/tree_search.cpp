@@ -1,10 +1,12 @@
-#include "tree_search.h"
+#include "logcollect/tree_search.h"
 
-#include "directory_set.h"
+#include "logcollect/directory_set.h"
 #include "platform/dir_listing.h"
 #include "platform/path_text.h"
 
 #include <cstring>
+
+namespace logcollect {
 
 namespace {
 
@@ -171,3 +173,5 @@ void searchTree(const char* directory, TreeSearch& search) {
     searchListing(walk, listing, length);
     platform::closeListing(listing);
 }
+
+} // namespace logcollect

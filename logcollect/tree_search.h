@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 
+namespace logcollect {
+
 // Room for a found path: 259 characters and the terminator, the longest
 // path the platform's ANSI file calls take.
 constexpr std::size_t kFoundPathRoom = 260;
@@ -34,3 +36,5 @@ void searchTree(const char* directory, TreeSearch& search);
 // 83 61 are two different characters; full-width 82 81 and 82 60 are a
 // and A).
 bool namesEqual(const char* entryName, const char* soughtName);
+
+} // namespace logcollect

@@ -1,7 +1,11 @@
 #pragma once
-#include "report_text.h"
+#include "mailers/report_text.h"
+
+namespace mailers {
 
 // Appends the two lines that describe the machine, as both mailers write
 // them: "Operativsystem : " with the Windows line, then the browser's
 // version and language.
 void appendMachineDescription(ReportText& report);
+
+} // namespace mailers

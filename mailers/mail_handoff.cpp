@@ -1,8 +1,10 @@
-#include "mail_handoff.h"
+#include "mailers/mail_handoff.h"
 
 #include "platform/message_box.h"
 
 #include <new>
+
+namespace mailers {
 
 namespace {
 
@@ -40,3 +42,5 @@ int handOffMessage(MailClientBinding* binding, const char* subject, const char* 
     }
     return 0;
 }
+
+} // namespace mailers

@@ -5,6 +5,8 @@
 #include "platform/mail.h"
 #include "platform/mapi.h"
 
+namespace mailers {
+
 struct MailClientBinding {
     platform::MailClient* client;
 };
@@ -21,3 +23,5 @@ int bindMailClient(MailClientBinding* binding);
 // passed in is kept or released.
 int handOffMessage(MailClientBinding* binding, const char* subject, const char* body,
                    MapiFileDesc* files, int count);
+
+} // namespace mailers

@@ -1,12 +1,14 @@
-#include "orvendel.h"
+#include "mailers/orvendel.h"
 
-#include "collect_logs.h"
-#include "install_dir.h"
-#include "machine_description.h"
-#include "mail_handoff.h"
-#include "report_text.h"
+#include "logcollect/collect_logs.h"
+#include "logcollect/install_dir.h"
+#include "mailers/machine_description.h"
+#include "mailers/mail_handoff.h"
+#include "mailers/report_text.h"
 
 #include <new>
+
+namespace mailers {
 
 namespace {
 
@@ -17,13 +19,13 @@ namespace {
 constexpr int kDirectoryRoom = ReportText::kCapacity - 393;
 
 void appendInstallDirLine(ReportText& report) {
-    int length = getInstallDir(nullptr);
+    int length = logcollect::getInstallDir(nullptr);
     char* directory = length >= 1 ? new (std::nothrow) char[length + 1]() : nullptr;
     if (!directory) {
         report.append("Installasjonskatalog: %s\n", "Ukjent");
         return;
     }
-    getInstallDir(directory);
+    logcollect::getInstallDir(directory);
     report.append("Installasjonskatalog: %.*s\n", kDirectoryRoom, directory);
     delete[] directory;
 }
@@ -40,9 +42,11 @@ int runOrvendel() {
         return -1;
 
     MapiFileDesc* logs = nullptr;
-    int count = collectLogs(&logs);
+    int count = logcollect::collectLogs(&logs);
     report.append("%d installasjonslogger funnet\n", count);
     int status = handOffMessage(&binding, "Installasjonslogg", report.text(), logs, count);
-    freeLogs(logs, count);
+    logcollect::freeLogs(logs, count);
     return status;
 }
+
+} // namespace mailers

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace mailers {
+
 // The mail body: 1000 bytes with the terminator, zero-filled, built by
 // formatted appends at a running end. An append that would not fit is cut
 // at the room left, so the text stays terminated inside its 1000 bytes
@@ -16,3 +19,5 @@ class ReportText {
     char text_[kCapacity] = {};
     int end_ = 0;
 };
+
+} // namespace mailers

@@ -1,8 +1,10 @@
-#include "tessmar.h"
+#include "mailers/tessmar.h"
 
-#include "machine_description.h"
-#include "mail_handoff.h"
-#include "report_text.h"
+#include "mailers/machine_description.h"
+#include "mailers/mail_handoff.h"
+#include "mailers/report_text.h"
+
+namespace mailers {
 
 int mailLogFile(const char* path) {
     // A null path would reach the mail client as a null attachment name,
@@ -22,3 +24,5 @@ int mailLogFile(const char* path) {
     attachment.lpszPathName = const_cast<char*>(path);
     return handOffMessage(&binding, "Quendrel", report.text(), &attachment, 1);
 }
+
+} // namespace mailers

@@ -1,6 +1,7 @@
 // The card connection: connect, disconnect, state and transactions.
 #include "Kvarsel/CSCAdm.h"
 
+#include "dword_copy.h"
 #include "pcsc_binding.h"
 
 // The preferred protocols come before the share mode here, the reverse of
@@ -42,8 +43,10 @@ int CSCAdm::cardState(unsigned long* state, unsigned long* protocol, unsigned ch
         return static_cast<int>(SCARD_E_INVALID_PARAMETER);
     char readerName[256];
     DWORD readerNameLength = sizeof readerName;
+    kvarsel::DwordCopy stateWord(state), protocolWord(protocol), atrLengthWord(atrLength);
     return static_cast<int>(kvarsel::callBound<platform::pcsc::statusSlot>(
-        cardHandle, readerName, &readerNameLength, state, protocol, atr, atrLength));
+        cardHandle, readerName, &readerNameLength, stateWord.pointer(), protocolWord.pointer(), atr,
+        atrLengthWord.pointer()));
 }
 
 unsigned long CSCAdm::startTransaction() {

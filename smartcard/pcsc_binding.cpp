@@ -145,20 +145,12 @@ unsigned callsUnderWay() {
 
 PcscEntryPoints pcscEntryPoints() {
     using namespace platform::pcsc;
-    void* now[slotCount];
-    for (int slot = 0; slot < slotCount; ++slot)
-        now[slot] = platform::atomicLoadPointer(&slots[slot]);
     PcscEntryPoints table;
-    table.establishContext = reinterpret_cast<EstablishContextFn>(now[establishContextSlot]);
-    table.releaseContext = reinterpret_cast<ReleaseContextFn>(now[releaseContextSlot]);
-    table.listReaders = reinterpret_cast<ListReadersFn>(now[listReadersSlot]);
-    table.getStatusChange = reinterpret_cast<GetStatusChangeFn>(now[getStatusChangeSlot]);
-    table.connect = reinterpret_cast<ConnectFn>(now[connectSlot]);
-    table.disconnect = reinterpret_cast<DisconnectFn>(now[disconnectSlot]);
-    table.beginTransaction = reinterpret_cast<BeginTransactionFn>(now[beginTransactionSlot]);
-    table.endTransaction = reinterpret_cast<EndTransactionFn>(now[endTransactionSlot]);
-    table.status = reinterpret_cast<StatusFn>(now[statusSlot]);
-    table.transmit = reinterpret_cast<TransmitFn>(now[transmitSlot]);
+#define KVARSEL_TABLE_FIELD(member, windowsName, pcscLiteName)                                     \
+    table.member = reinterpret_cast<EntryPoint<member##Slot>::Fn>(                                 \
+        platform::atomicLoadPointer(&slots[member##Slot]));
+    KIT_PCSC_ENTRY_POINTS(KVARSEL_TABLE_FIELD)
+#undef KVARSEL_TABLE_FIELD
     return table;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The module-wide PC/SC binding shared by every CSCAdm object and every
-// card-wait notification thread: the loaded library and its ten entry
-// points. CSCAdm::open binds them; they stay bound while any reference is
+// card-wait notification thread: the loaded library and its entry points
+// (platform/pcsc_entry_points.h). CSCAdm::open binds them; they stay bound while any reference is
 // held (an object's successful open, or a notification thread's own
 // reference) and are cleared when the last one goes.
 //
@@ -21,22 +21,6 @@ namespace kvarsel {
 // What a call returns instead of calling through an empty slot.
 inline constexpr unsigned long noService = 0x8010001DUL; // SCARD_E_NO_SERVICE
 
-// The entry point's type for each slot.
-template <platform::pcsc::Slot> struct EntryPoint;
-#define KVARSEL_ENTRY_POINT(slot, type)                                                            \
-    template <> struct EntryPoint<platform::pcsc::slot> { using Fn = platform::pcsc::type; }
-KVARSEL_ENTRY_POINT(establishContextSlot, EstablishContextFn);
-KVARSEL_ENTRY_POINT(releaseContextSlot, ReleaseContextFn);
-KVARSEL_ENTRY_POINT(listReadersSlot, ListReadersFn);
-KVARSEL_ENTRY_POINT(getStatusChangeSlot, GetStatusChangeFn);
-KVARSEL_ENTRY_POINT(connectSlot, ConnectFn);
-KVARSEL_ENTRY_POINT(disconnectSlot, DisconnectFn);
-KVARSEL_ENTRY_POINT(beginTransactionSlot, BeginTransactionFn);
-KVARSEL_ENTRY_POINT(endTransactionSlot, EndTransactionFn);
-KVARSEL_ENTRY_POINT(statusSlot, StatusFn);
-KVARSEL_ENTRY_POINT(transmitSlot, TransmitFn);
-#undef KVARSEL_ENTRY_POINT
-
 // Marks a call as under way and returns the slot's entry point (null when
 // it is not bound); every enterCall is followed by one leaveCall, which
 // unloads the library if its last reference went meanwhile.
@@ -49,9 +33,11 @@ void leaveCall();
 // noService and returns false.
 template <platform::pcsc::Slot slot, class... Args>
 bool callIfBound(unsigned long& status, Args... args) {
-    using Fn = typename EntryPoint<slot>::Fn;
+    using Fn = typename platform::pcsc::EntryPoint<slot>::Fn;
     Fn entry = reinterpret_cast<Fn>(enterCall(slot));
-    status = entry ? static_cast<unsigned long>(entry(args...)) : noService;
+    // Through DWORD: where LONG is 32 bits and unsigned long 64, a status
+    // would otherwise be sign-extended.
+    status = entry ? static_cast<unsigned long>(static_cast<DWORD>(entry(args...))) : noService;
     leaveCall();
     return entry != nullptr;
 }
@@ -90,18 +76,7 @@ void releaseReferencesOf(const void* object);
 
 // For tests: the table as bound now (all null while nothing is loaded).
 // Calls through it are not counted: the caller must hold a reference.
-struct PcscEntryPoints {
-    platform::pcsc::EstablishContextFn establishContext;
-    platform::pcsc::ReleaseContextFn releaseContext;
-    platform::pcsc::ListReadersFn listReaders;
-    platform::pcsc::GetStatusChangeFn getStatusChange;
-    platform::pcsc::ConnectFn connect;
-    platform::pcsc::DisconnectFn disconnect;
-    platform::pcsc::BeginTransactionFn beginTransaction;
-    platform::pcsc::EndTransactionFn endTransaction;
-    platform::pcsc::StatusFn status;
-    platform::pcsc::TransmitFn transmit;
-};
+using PcscEntryPoints = platform::pcsc::EntryPoints;
 PcscEntryPoints pcscEntryPoints();
 // For tests: the number of calls under way now.
 unsigned callsUnderWay();

@@ -2,6 +2,7 @@
 #include "Kvarsel/CSCAdm.h"
 
 #include "context_registry.h"
+#include "dword_copy.h"
 #include "pcsc_binding.h"
 #include "reader_listing.h"
 
@@ -71,8 +72,11 @@ unsigned long listReadersOn(SCARDCONTEXT context, char** readers, unsigned long*
     const unsigned long capacity = *length;
 
     unsigned long status;
-    if (!callIfBound<platform::pcsc::listReadersSlot>(status, context, static_cast<LPCSTR>(nullptr),
-                                                      static_cast<LPSTR>(nullptr), length))
+    DwordCopy size(length);
+    bool bound = callIfBound<platform::pcsc::listReadersSlot>(
+        status, context, static_cast<LPCSTR>(nullptr), static_cast<LPSTR>(nullptr), size.pointer());
+    size.copyBack();
+    if (!bound)
         return status;
     if (status != SCARD_S_SUCCESS) {
         listingStatus = status;
@@ -84,7 +88,8 @@ unsigned long listReadersOn(SCARDCONTEXT context, char** readers, unsigned long*
         return static_cast<unsigned long>(SCARD_E_INSUFFICIENT_BUFFER);
 
     status = callBound<platform::pcsc::listReadersSlot>(context, static_cast<LPCSTR>(nullptr),
-                                                        buffer, length);
+                                                        buffer, size.pointer());
+    size.copyBack();
     // Grown between the two calls: the platform wrote nothing either.
     if (status == static_cast<unsigned long>(SCARD_E_INSUFFICIENT_BUFFER))
         return status;

@@ -1,5 +1,6 @@
 // Sending one command to the card and timing the platform call.
 #include "Kvarsel/CSCAdm.h"
+#include "dword_copy.h"
 #include "pcsc_binding.h"
 #include "platform/clock.h"
 
@@ -40,13 +41,14 @@ unsigned long CSCAdm::transmit(unsigned long protocol, unsigned char* send,
     sendRecord.dwProtocol = protocol;
     sendRecord.cbPciLength = sizeof sendRecord; // two words: 8 bytes on Win32
     DWORD count = *sendLength;
+    kvarsel::DwordCopy received(receiveLength);
     KvarselTimeStamp start;
     takeTimeStamp(start);
     unsigned long status;
     if (!kvarsel::callIfBound<platform::pcsc::transmitSlot>(
             status, cardHandle, static_cast<const SCARD_IO_REQUEST*>(&sendRecord),
             static_cast<const unsigned char*>(send), count, static_cast<SCARD_IO_REQUEST*>(nullptr),
-            receive, receiveLength))
+            receive, received.pointer()))
         return status;
     transmitStart = start;
     takeTimeStamp(transmitEnd);

@@ -1,6 +1,6 @@
-#include "browser.h"
+#include "sysdesc/browser.h"
 
-#include "language_names.h"
+#include "sysdesc/language_names.h"
 #include "platform/registry.h"
 #include "platform/version_info.h"
 #include "platform/text_format.h"
@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdint>
 #include <new>
+
+namespace sysdesc {
 
 namespace {
 
@@ -106,3 +108,5 @@ int getBrowserLanguage(char* destination) {
     writeText(destination, getLanguageName(language));
     return 0;
 }
+
+} // namespace sysdesc

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace sysdesc {
+
 // 0 with the version text, -1 with an error text. Defined by the text
 // library the deliverable links (kit_sysdesc_text_orvendel or
 // kit_sysdesc_text_tessmar), which supplies its own unreadable-value text.
@@ -18,3 +20,5 @@ std::uint16_t getFileLanguageId(const char* path);
 using VersionUnreadableText = void (*)(char* destination, std::size_t room, unsigned long status);
 // The lookup behind getBrowserVersion, shared by the deliverables.
 int readBrowserVersion(char* destination, VersionUnreadableText unreadable);
+
+} // namespace sysdesc

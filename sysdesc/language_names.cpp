@@ -1,7 +1,9 @@
-#include "language_names.h"
+#include "sysdesc/language_names.h"
 #include "platform/text_format.h"
 
 #include <cstddef>
+
+namespace sysdesc {
 
 namespace {
 
@@ -187,3 +189,5 @@ const char* getLanguageName(std::uint16_t id) {
                          static_cast<unsigned>(id));
     return unknownName;
 }
+
+} // namespace sysdesc

@@ -1,7 +1,9 @@
 // The program's browser version lookup: an unreadable "Version" value is
 // reported with the read's status code.
-#include "browser.h"
+#include "sysdesc/browser.h"
 #include "platform/text_format.h"
+
+namespace sysdesc {
 
 namespace {
 
@@ -15,3 +17,5 @@ void versionUnreadable(char* destination, std::size_t room, unsigned long status
 int getBrowserVersion(char* destination) {
     return readBrowserVersion(destination, versionUnreadable);
 }
+
+} // namespace sysdesc

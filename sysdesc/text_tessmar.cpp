@@ -1,7 +1,9 @@
 // The export's browser version lookup: an unreadable "Version" value is
 // reported without a code.
-#include "browser.h"
+#include "sysdesc/browser.h"
 #include "platform/text_format.h"
+
+namespace sysdesc {
 
 namespace {
 
@@ -14,3 +16,5 @@ void versionUnreadable(char* destination, std::size_t room, unsigned long) {
 int getBrowserVersion(char* destination) {
     return readBrowserVersion(destination, versionUnreadable);
 }
+
+} // namespace sysdesc

@@ -1,9 +1,11 @@
-#include "windows_version.h"
+#include "sysdesc/windows_version.h"
 
 #include "platform/os_version.h"
 #include "platform/text_format.h"
 
 #include <cstring>
+
+namespace sysdesc {
 
 namespace {
 
@@ -11,30 +13,30 @@ constexpr std::size_t kLineRoom = 197;          // 196 characters and the termin
 constexpr std::size_t kServicePackLength = 127; // the version record's text holds no more
 
 const char* kindName(std::uint32_t kind) {
-    switch (kind) {
-    case Unrecognised:
+    switch (static_cast<WindowsKind>(kind)) {
+    case WindowsKind::Unrecognised:
         return "(Ukjent)";
-    case Windows3x:
+    case WindowsKind::Windows3x:
         return "Windows 3.x";
-    case Windows95:
+    case WindowsKind::Windows95:
         return "Windows 95";
-    case Windows95B:
+    case WindowsKind::Windows95B:
         return "Windows 95 B";
-    case Windows98:
+    case WindowsKind::Windows98:
         return "Windows 98";
-    case Windows98SE:
+    case WindowsKind::Windows98SE:
         return "Windows 98SE";
-    case WindowsME:
+    case WindowsKind::WindowsME:
         return "Windows ME";
-    case WindowsNT3:
+    case WindowsKind::WindowsNT3:
         return "Windows NT 3";
-    case WindowsNT4:
+    case WindowsKind::WindowsNT4:
         return "Windows NT 4";
-    case Windows2000:
+    case WindowsKind::Windows2000:
         return "Windows 2000";
-    case WindowsXP:
+    case WindowsKind::WindowsXP:
         return "Windows XP";
-    case WindowsVista:
+    case WindowsKind::WindowsVista:
         return "Windows Vista";
     default:
         return nullptr;
@@ -43,31 +45,33 @@ const char* kindName(std::uint32_t kind) {
 
 WindowsKind classifyNT(std::uint32_t major, std::uint32_t minor) {
     if (major < 4)
-        return WindowsNT3;
+        return WindowsKind::WindowsNT3;
     if (major == 4)
-        return WindowsNT4;
+        return WindowsKind::WindowsNT4;
     if (major == 5)
-        return minor == 0 ? Windows2000 : minor == 1 ? WindowsXP : Unrecognised;
+        return minor == 0   ? WindowsKind::Windows2000
+               : minor == 1 ? WindowsKind::WindowsXP
+                            : WindowsKind::Unrecognised;
     if (major == 6 && minor == 0)
-        return WindowsVista;
-    return Unrecognised;
+        return WindowsKind::WindowsVista;
+    return WindowsKind::Unrecognised;
 }
 
 // 9x systems tell their second editions apart by the second character of
 // the service-pack text (" B", " C" for 95 OSR2; " A" for 98 SE).
 WindowsKind classify9x(std::uint32_t major, std::uint32_t minor, const char* servicePack) {
     if (major != 4)
-        return Unrecognised;
+        return WindowsKind::Unrecognised;
     const char edition = servicePack && servicePack[0] ? servicePack[1] : '\0';
     switch (minor) {
     case 0:
-        return edition == 'B' || edition == 'C' ? Windows95B : Windows95;
+        return edition == 'B' || edition == 'C' ? WindowsKind::Windows95B : WindowsKind::Windows95;
     case 10:
-        return edition == 'A' ? Windows98SE : Windows98;
+        return edition == 'A' ? WindowsKind::Windows98SE : WindowsKind::Windows98;
     case 90:
-        return WindowsME;
+        return WindowsKind::WindowsME;
     default:
-        return Unrecognised;
+        return WindowsKind::Unrecognised;
     }
 }
 
@@ -77,16 +81,16 @@ WindowsKind classifyWindowsVersion(bool querySucceeded, std::uint32_t platformId
                                    std::uint32_t major, std::uint32_t minor, std::uint32_t,
                                    const char* servicePack) {
     if (!querySucceeded)
-        return Unrecognised;
+        return WindowsKind::Unrecognised;
     switch (platformId) {
     case platform::kPlatformWin32s:
-        return Windows3x;
+        return WindowsKind::Windows3x;
     case platform::kPlatformWin32NT:
         return classifyNT(major, minor);
     case platform::kPlatformWin32Windows:
         return classify9x(major, minor, servicePack);
     default:
-        return Unrecognised;
+        return WindowsKind::Unrecognised;
     }
 }
 
@@ -94,7 +98,7 @@ WindowsKind getWindowsVersion(std::uint32_t* major, std::uint32_t* minor, std::u
                               char* servicePack) {
     platform::OsVersion version;
     if (!platform::queryOsVersion(&version))
-        return Unrecognised;
+        return WindowsKind::Unrecognised;
     if (major)
         *major = version.major;
     if (minor)
@@ -129,3 +133,5 @@ int describeWindowsVersion(std::uint32_t kind, std::uint32_t major, std::uint32_
     destination[written] = '\0';
     return written;
 }
+
+} // namespace sysdesc

@@ -2,7 +2,9 @@
 // The Windows line of the machine description.
 #include <cstdint>
 
-enum WindowsKind : std::uint32_t {
+namespace sysdesc {
+
+enum class WindowsKind : std::uint32_t {
     Unrecognised = 0x000,
     Windows3x = 0x001,
     Windows95 = 0x010,
@@ -34,3 +36,5 @@ int describeWindowsVersion(std::uint32_t kind, std::uint32_t major, std::uint32_
 WindowsKind classifyWindowsVersion(bool querySucceeded, std::uint32_t platformId,
                                    std::uint32_t major, std::uint32_t minor, std::uint32_t build,
                                    const char* servicePack);
+
+} // namespace sysdesc

@@ -8,9 +8,9 @@
 // Builds a tree of at least `entries` entries (default 200000) in a fresh
 // temporary directory, holding no log, so that every walk is complete;
 // prints the median of each after a warm-up and the ratios; removes the tree.
-#include "collect_logs.h"
-#include "find_file.h"
-#include "tree_search.h"
+#include "logcollect/collect_logs.h"
+#include "logcollect/find_file.h"
+#include "logcollect/tree_search.h"
 
 #include "posix/process.h"
 
@@ -113,13 +113,13 @@ std::string buildChains(const std::string& root, int width) {
 // of directories one walk listed.
 unsigned long searchAbsent(const std::string& top, int rounds) {
     const char* name = "absent.log";
-    char result[kFoundPathRoom];
+    char result[logcollect::kFoundPathRoom];
     char* results[] = {result};
     unsigned long listed = 0;
     for (int i = 0; i < rounds; ++i) {
         bool wanted = true;
-        TreeSearch search{&name, results, &wanted, 1, 1, 0};
-        searchTree(top.c_str(), search);
+        logcollect::TreeSearch search{&name, results, &wanted, 1, 1, 0};
+        logcollect::searchTree(top.c_str(), search);
         listed = search.directoriesListed;
     }
     return listed;
@@ -157,13 +157,13 @@ int main(int argc, char** argv) {
 
     auto collect = [&] {
         MapiFileDesc* list = nullptr;
-        int count = collectLogsIn(root.c_str(), nullptr, &list);
-        freeLogs(list, count);
+        int count = logcollect::collectLogsIn(root.c_str(), nullptr, &list);
+        logcollect::freeLogs(list, count);
     };
     auto perName = [&] {
         char found[260];
-        for (const char* name : logFileNames) {
-            findFileInTree(root.c_str(), name, found);
+        for (const char* name : logcollect::logFileNames) {
+            logcollect::findFileInTree(root.c_str(), name, found);
         }
     };
     const std::vector<std::string> findArgs = {find, root, "-iname", "Java.log"};

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Fails when the deliverables' sources (shared code, the Windows platform
-# pieces, the POSIX ones that Kvarsel and the system description use, and
-# the public header) use the C++ library's threads, locks or containers,
-# exceptions, run-time type information or thread_local. The Windows builds
-# enforce part of this as well (-fno-exceptions -fno-rtti); this names the
-# line. Not yet covered: the POSIX message box and mail hand-off with their
-# helpers (message_box, cp1252, process, mail), which use std::string.
+# pieces, the POSIX and Linux ones that Kvarsel and the system description
+# use, and the public header) use the C++ library's threads, locks or
+# containers, exceptions, run-time type information or thread_local. The
+# Windows builds enforce part of this as well (-fno-exceptions -fno-rtti);
+# this names the line. Not yet covered: the POSIX message box and mail
+# hand-off with their helpers (message_box, cp1252, process, mail), which
+# use std::string.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dirs=(smartcard/include smartcard/win smartcard/msvc sysdesc logcollect mailers/win platform/win
     platform/include)
 files=(smartcard/*.cpp smartcard/*.h smartcard/posix/*.cpp mailers/*.cpp mailers/*.h
-    platform/posix/{clock,dir_listing,dynlib,lock,notify,os_version,path_text,program_file}.cpp
-    platform/posix/{registry,text_format,thread,version_info}.cpp)
+    platform/posix/{atomic,clock,dir_listing,dynlib,lock,notify,os_version,path_text}.cpp
+    platform/posix/{registry,text_format,thread,version_info}.cpp
+    platform/linux/{pcsc_library,program_file}.cpp)
 for dir in "${dirs[@]}"; do
     while IFS= read -r f; do files+=("$f"); done < <(find "$dir" -name '*.cpp' -o -name '*.h')
 done

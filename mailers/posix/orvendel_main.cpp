@@ -1,6 +1,6 @@
-#include "orvendel.h"
+#include "mailers/orvendel.h"
 
 // Arguments are not looked at. -1 leaves the process with status 255.
 int main() {
-    return runOrvendel();
+    return mailers::runOrvendel();
 }

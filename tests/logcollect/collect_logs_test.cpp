@@ -1,10 +1,10 @@
 // The attachment list: its records, the two trees, and the single walk per
 // tree checked against a search per name on generated trees.
-#include "collect_logs.h"
+#include "logcollect/collect_logs.h"
 #include "fakes.h"
-#include "find_file.h"
+#include "logcollect/find_file.h"
 #include "test_tree.h"
-#include "tree_search.h"
+#include "logcollect/tree_search.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +36,9 @@ std::vector<std::string> paths(MapiFileDesc* list, int count) {
 
 std::vector<std::string> collectIn(const char* installDir, const char* programDir) {
     MapiFileDesc* list = reinterpret_cast<MapiFileDesc*>(&list); // overwritten on entry
-    int count = collectLogsIn(installDir, programDir, &list);
+    int count = logcollect::collectLogsIn(installDir, programDir, &list);
     std::vector<std::string> result = paths(list, count);
-    freeLogs(list, count);
+    logcollect::freeLogs(list, count);
     return result;
 }
 
@@ -47,8 +47,9 @@ std::vector<std::string> collectIn(const char* installDir, const char* programDi
 std::vector<std::string> collectPerName(const char* installDir, const char* programDir) {
     std::vector<std::string> result;
     char found[260];
-    for (const char* name : logFileNames) {
-        if (findFileInTree(installDir, name, found) || findFileInTree(programDir, name, found)) {
+    for (const char* name : logcollect::logFileNames) {
+        if (logcollect::findFileInTree(installDir, name, found) ||
+            logcollect::findFileInTree(programDir, name, found)) {
             result.push_back(found);
         }
     }
@@ -112,18 +113,18 @@ TEST_F(CollectLogs, TakesBothDirectoriesFromThePlatform) {
     fakeProgramFileName = join(program, "Orvendel.exe");
 
     MapiFileDesc* list = nullptr;
-    int count = collectLogs(&list);
+    int count = logcollect::collectLogs(&list);
     EXPECT_EQ(paths(list, count), (std::vector<std::string>{java, reader}));
-    freeLogs(list, count);
+    logcollect::freeLogs(list, count);
     EXPECT_EQ(fakeRegistry.opens, 2); // the size call and the buffer call
     EXPECT_EQ(fakeRegistry.closes, 2);
 
     // A trailing separator on "Path" doubles it in the record.
     fakeRegistry.path = install + test_tree::join("", "") + '\0';
-    count = collectLogs(&list);
+    count = logcollect::collectLogs(&list);
     std::string doubled = join(join(install, ""), "Java.log");
     EXPECT_EQ(paths(list, count), (std::vector<std::string>{doubled, reader}));
-    freeLogs(list, count);
+    logcollect::freeLogs(list, count);
 }
 
 TEST_F(CollectLogs, UnusableDirectoriesNarrowTheSearch) {
@@ -133,15 +134,15 @@ TEST_F(CollectLogs, UnusableDirectoriesNarrowTheSearch) {
     fakeRegistry.keyExists = true;
     fakeRegistry.path = std::string(); // empty "Path": no installation directory
     MapiFileDesc* list = nullptr;
-    int count = collectLogs(&list);
+    int count = logcollect::collectLogs(&list);
     EXPECT_EQ(paths(list, count), std::vector<std::string>{reader});
-    freeLogs(list, count);
+    logcollect::freeLogs(list, count);
 
     // A program name without any separator, or one cut at the 400 bytes,
     // gives no program directory.
     for (std::string name : {std::string("Orvendel.exe"), join(program, std::string(400, 'x'))}) {
         fakeProgramFileName = name;
-        count = collectLogs(&list);
+        count = logcollect::collectLogs(&list);
         EXPECT_EQ(count, 0);
         EXPECT_EQ(list, nullptr);
     }
@@ -166,8 +167,8 @@ TEST_F(CollectLogs, SingleWalkEqualsSearchPerName) {
         // systems) or in its hidden form.
         auto taken = [](const std::string& dir, const std::string& name) {
             for (const std::string& listed : test_tree::listNames(dir)) {
-                if (namesEqual(listed.c_str(), name.c_str()) ||
-                    namesEqual(listed.c_str(), ("." + name).c_str())) {
+                if (logcollect::namesEqual(listed.c_str(), name.c_str()) ||
+                    logcollect::namesEqual(listed.c_str(), ("." + name).c_str())) {
                     return true;
                 }
             }

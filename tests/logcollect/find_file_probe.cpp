@@ -1,6 +1,6 @@
 // Searches one tree for one name and prints the result: lets a test run the
 // Windows search over trees that only the host can make (links).
-#include "find_file.h"
+#include "logcollect/find_file.h"
 
 #include <cstdio>
 
@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     char result[260] = "(untouched)";
-    int found = findFileInTree(argv[1], argv[2], result);
+    int found = logcollect::findFileInTree(argv[1], argv[2], result);
     std::printf("%d %s\n", found, result);
     return 0;
 }

@@ -1,7 +1,7 @@
 // The tree search on small real trees, on every platform.
-#include "find_file.h"
+#include "logcollect/find_file.h"
 #include "test_tree.h"
-#include "tree_search.h"
+#include "logcollect/tree_search.h"
 
 #include "platform/path_text.h"
 
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+using test_tree::find;
 using test_tree::join;
 using test_tree::makeDir;
 using test_tree::writeFile;
@@ -19,7 +20,7 @@ namespace {
 // A result buffer with room for a found path, filled with a marker so that
 // any write (and any write past the 260 bytes) shows.
 struct Result {
-    char bytes[kFoundPathRoom + 40];
+    char bytes[logcollect::kFoundPathRoom + 40];
     Result() { std::memset(bytes, '#', sizeof bytes); }
     bool untouched() const {
         for (char c : bytes) {
@@ -29,25 +30,7 @@ struct Result {
         }
         return true;
     }
-    bool tailUntouched() const {
-        for (std::size_t i = kFoundPathRoom; i < sizeof bytes; ++i) {
-            if (bytes[i] != '#') {
-                return false;
-            }
-        }
-        return true;
-    }
 };
-
-std::string find(const std::string& dir, const char* name) {
-    Result result;
-    if (!findFileInTree(dir.c_str(), name, result.bytes)) {
-        EXPECT_TRUE(result.untouched()) << "result written by a failed search";
-        return "(none)";
-    }
-    EXPECT_TRUE(result.tailUntouched());
-    return result.bytes;
-}
 
 struct FindFile : ::testing::Test {
     test_tree::Tree tree;
@@ -74,17 +57,19 @@ TEST(NamesEqual, FoldsOnlyLettersAToZOverTheWholeName) {
         {"Java.log", "Java\xAElog", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(namesEqual(c.entry, c.sought), c.equal) << c.entry << " / " << c.sought;
+        EXPECT_EQ(logcollect::namesEqual(c.entry, c.sought), c.equal)
+            << c.entry << " / " << c.sought;
     }
 }
 
 TEST_F(FindFile, NothingToSearchLeavesTheResultUntouched) {
     Result result;
-    EXPECT_EQ(findFileInTree(nullptr, "Java.log", result.bytes), 0);
-    EXPECT_EQ(findFileInTree("", "Java.log", result.bytes), 0);
-    EXPECT_EQ(findFileInTree(join(root, "missing").c_str(), "Java.log", result.bytes), 0);
+    EXPECT_EQ(logcollect::findFileInTree(nullptr, "Java.log", result.bytes), 0);
+    EXPECT_EQ(logcollect::findFileInTree("", "Java.log", result.bytes), 0);
+    EXPECT_EQ(logcollect::findFileInTree(join(root, "missing").c_str(), "Java.log", result.bytes),
+              0);
     writeFile(root, "other.txt", "x");
-    EXPECT_EQ(findFileInTree(root.c_str(), "Java.log", result.bytes), 0);
+    EXPECT_EQ(logcollect::findFileInTree(root.c_str(), "Java.log", result.bytes), 0);
     EXPECT_TRUE(result.untouched());
 }
 

@@ -1,6 +1,6 @@
 // The installation directory over a fake registry.
 #include "fakes.h"
-#include "install_dir.h"
+#include "logcollect/install_dir.h"
 
 #include "platform/path_text.h"
 
@@ -23,12 +23,12 @@ struct InstallDir : ::testing::Test {
 // bytes. Returns the text; checks the two lengths agree and that nothing is
 // written past the room.
 std::string lookUp() {
-    int n = getInstallDir(nullptr);
+    int n = logcollect::getInstallDir(nullptr);
     std::vector<char> buffer(static_cast<std::size_t>(n > 0 ? n : 0) + 1 + 16, '#');
     if (n < 1) {
         return "(none)";
     }
-    int again = getInstallDir(buffer.data());
+    int again = logcollect::getInstallDir(buffer.data());
     EXPECT_EQ(again, n);
     EXPECT_EQ(std::strlen(buffer.data()), static_cast<std::size_t>(n));
     for (std::size_t i = static_cast<std::size_t>(n) + 1; i < buffer.size(); ++i) {
@@ -62,7 +62,7 @@ TEST_F(InstallDir, StoredTextIsEndedAtItsFirstZeroEvenWithoutTerminator) {
     fakeRegistry.path = "C:" + sep + "Host"; // no terminator stored
     EXPECT_EQ(lookUp(), "C:" + sep + "Host");
     fakeRegistry.path = std::string("C:\0junk", 7);
-    EXPECT_EQ(getInstallDir(nullptr), 2);
+    EXPECT_EQ(logcollect::getInstallDir(nullptr), 2);
 }
 
 // An empty or unreadable "Path" is none; the default value is not consulted.
@@ -103,13 +103,13 @@ TEST_F(InstallDir, MissingPathFallsBackToTheDefaultValuesDirectory) {
     fakeRegistry = FakeRegistry();
     fakeRegistry.keyExists = true;
     fakeRegistry.defaultValue = "D:" + sep + "Tools" + sep + "Host" + sep + "Host.exe";
-    EXPECT_EQ(getInstallDir(nullptr), 13);
+    EXPECT_EQ(logcollect::getInstallDir(nullptr), 13);
 }
 
 TEST_F(InstallDir, NoKeyOrNoValueGivesTheEmptyText) {
     char buffer[4] = {'#', '#', '#', '#'};
-    EXPECT_EQ(getInstallDir(nullptr), 0);
-    EXPECT_EQ(getInstallDir(buffer), 0);
+    EXPECT_EQ(logcollect::getInstallDir(nullptr), 0);
+    EXPECT_EQ(logcollect::getInstallDir(buffer), 0);
     EXPECT_EQ(buffer[0], '\0');
     fakeRegistry.keyExists = true; // a key with neither value
     EXPECT_EQ(lookUp(), "(none)");
@@ -122,24 +122,24 @@ TEST_F(InstallDir, NoKeyOrNoValueGivesTheEmptyText) {
 TEST_F(InstallDir, CopyIsBoundedByTheRoomTheSizeCallReported) {
     fakeRegistry.keyExists = true;
     fakeRegistry.path = "C:" + sep + "Host";
-    int n = getInstallDir(nullptr);
+    int n = logcollect::getInstallDir(nullptr);
     ASSERT_EQ(n, 7);
     std::vector<char> buffer(static_cast<std::size_t>(n) + 1 + 32, '#');
     fakeRegistry.path = "C:" + sep + "Host" + sep + "grown" + sep + "longer";
-    EXPECT_EQ(getInstallDir(buffer.data()), 0);
+    EXPECT_EQ(logcollect::getInstallDir(buffer.data()), 0);
     EXPECT_EQ(buffer[0], '\0');
     for (std::size_t i = 1; i < buffer.size(); ++i) {
         EXPECT_EQ(buffer[i], '#') << i;
     }
 
-    ASSERT_EQ(getInstallDir(nullptr), 20);
+    ASSERT_EQ(logcollect::getInstallDir(nullptr), 20);
     fakeRegistry.path = "C:";
-    EXPECT_EQ(getInstallDir(buffer.data()), 2);
+    EXPECT_EQ(logcollect::getInstallDir(buffer.data()), 2);
     EXPECT_STREQ(buffer.data(), "C:");
 
     // A buffer call with no size call before it has no known room.
     std::fill(buffer.begin(), buffer.end(), '#');
-    EXPECT_EQ(getInstallDir(buffer.data()), 0);
+    EXPECT_EQ(logcollect::getInstallDir(buffer.data()), 0);
     EXPECT_EQ(buffer[0], '\0');
     EXPECT_EQ(buffer[1], '#');
 }

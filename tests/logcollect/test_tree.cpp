@@ -1,11 +1,28 @@
 #include "test_tree.h"
 
+#include "logcollect/find_file.h"
+#include "logcollect/tree_search.h"
 #include "platform/dir_listing.h"
 #include "platform/path_text.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace test_tree {
+
+std::string find(const std::string& dir, const char* name) {
+    char result[logcollect::kFoundPathRoom + 40];
+    std::memset(result, '#', sizeof result);
+    if (!logcollect::findFileInTree(dir.c_str(), name, result)) {
+        EXPECT_EQ(std::string(result, sizeof result), std::string(sizeof result, '#'))
+            << "result written by a failed search";
+        return "(none)";
+    }
+    for (std::size_t i = logcollect::kFoundPathRoom; i < sizeof result; ++i)
+        EXPECT_EQ(result[i], '#') << "write past the 260-byte result at " << i;
+    return result;
+}
 
 std::string join(const std::string& dir, const std::string& name) {
     return dir + platform::kPathSeparator + name;

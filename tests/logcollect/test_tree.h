@@ -26,6 +26,11 @@ std::vector<std::string> listNames(const std::string& dir);
 // Where in dir's listing name stands (-1 when it is not listed).
 int listingPosition(const std::string& dir, const std::string& name);
 
+// logcollect::findFileInTree(dir, name) into a marked buffer with room to
+// spare: the path found, or "(none)". Fails the test when a failed search
+// wrote anything, or a found one wrote past the 260-byte result.
+std::string find(const std::string& dir, const char* name);
+
 // Removes every tree made through a Tree when the Tree goes.
 struct Tree {
     std::string root = makeTempDir();

@@ -1,5 +1,5 @@
 // The report text: appends at a running end, never past its 1000 bytes.
-#include "report_text.h"
+#include "mailers/report_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace {
 
 TEST(ReportText, AppendsAtTheRunningEnd) {
-    ReportText report;
+    mailers::ReportText report;
     EXPECT_STREQ(report.text(), "");
     report.append("Linje %d: %s\n", 1, "%s er tekst");
     report.append("%lu\n", 4294967295ul);
@@ -24,13 +24,13 @@ TEST(ReportText, CutsAtCapacity) {
         int before, appended;
     } cases[] = {{0, 999}, {0, 1000}, {0, 5000}, {990, 9}, {990, 10}, {998, 3}};
     for (const Case& c : cases) {
-        ReportText report;
+        mailers::ReportText report;
         std::string first(static_cast<size_t>(c.before), 'a');
         std::string second(static_cast<size_t>(c.appended), 'b');
         report.append("%s", first.c_str());
         report.append("%s", second.c_str());
         report.append("%s", "c");
-        std::string expected = (first + second + "c").substr(0, ReportText::kCapacity - 1);
+        std::string expected = (first + second + "c").substr(0, mailers::ReportText::kCapacity - 1);
         EXPECT_EQ(report.text(), expected) << c.before << "+" << c.appended;
         EXPECT_EQ(report.length(), static_cast<int>(expected.size()));
     }

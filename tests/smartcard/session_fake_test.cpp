@@ -2,8 +2,8 @@
 // cannot provoke (a missing entry point, the library references, a reader
 // list that grows between the calls) and the exact arguments passed.
 #include "Kvarsel/CSCAdm.h"
-#include "fake_library.h"
-#include "pcsc_binding.h"
+#include "fake_pcsc.h"
+#include "smartcard/pcsc_binding.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +36,13 @@ constexpr std::uint32_t code(LONG status) {
 
 class SessionFake : public ::testing::Test {
   protected:
-    void SetUp() override { fakelib::reset(); }
+    void SetUp() override { fake::reset(); }
     void TearDown() override {
         EXPECT_EQ(lib().references(), 0) << "a library reference outlived its objects";
         EXPECT_EQ(lib().strayFrees, 0) << "a reference was given back that was never taken";
         EXPECT_EQ(lib().callsWhileUnloaded, 0) << "an entry point was called while unloaded";
     }
-    static fakelib::Library& lib() { return fakelib::library(); }
+    static fake::Pcsc& lib() { return fake::pcsc(); }
 };
 
 // Each session method with the entry point it calls through.
@@ -92,7 +92,7 @@ TEST_F(SessionFake, NothingIsCalledBeforeASuccessfulOpen) {
     EXPECT_EQ(lib().loads, 0);
 }
 
-TEST_F(SessionFake, OpenLooksUpTheTenNamesInSlotOrder) {
+TEST_F(SessionFake, OpenLooksUpEveryNameInSlotOrder) {
     CSCAdm session;
     ASSERT_EQ(session.open(), 0u);
     EXPECT_EQ(lib().lookups, Lines(std::begin(entryPointNames), std::end(entryPointNames)));
@@ -101,7 +101,7 @@ TEST_F(SessionFake, OpenLooksUpTheTenNamesInSlotOrder) {
 
 TEST_F(SessionFake, AMissingEntryPointIsNeverCalled) {
     for (const Method& missing : sessionMethods()) {
-        fakelib::reset();
+        fake::reset();
         lib().missingNames = {entryPointNames[missing.slot]};
         CSCAdm session;
         ASSERT_EQ(session.open(), 0u) << "open succeeds although a name is missing";
@@ -127,7 +127,7 @@ TEST_F(SessionFake, EachOpenIsGivenBackOnceByTheObjectThatMadeIt) {
     }
     EXPECT_EQ(lib().frees, 2);
 
-    fakelib::reset();
+    fake::reset();
     CSCAdm first;
     auto second = std::make_unique<CSCAdm>();
     ASSERT_EQ(first.open(), 0u);
@@ -192,7 +192,7 @@ TEST_F(SessionFake, AThreadReferenceOutlivesTheObjects) {
 TEST_F(SessionFake, ACallUnderWayKeepsTheLibraryUntilItReturns) {
     for (bool copy : {false, true}) {
         SCOPED_TRACE(copy ? "a copy waits" : "a second object waits");
-        fakelib::reset();
+        fake::reset();
         auto opener = std::make_unique<CSCAdm>();
         ASSERT_EQ(opener->open(), 0u);
         ASSERT_EQ(opener->resourceManagerConnect(), 0u);
@@ -245,9 +245,9 @@ TEST_F(SessionFake, ConnectingAgainReleasesTheEarlierContextAndAFailureKeepsIt) 
               (Lines{"SCardEstablishContext 0 null null", "SCardEstablishContext 0 null null",
                      "SCardReleaseContext 4096", "SCardEstablishContext 0 null null",
                      "SCardReleaseContext 4097"}));
-    lib().establishStatus = SCARD_E_NO_SERVICE;
+    lib().fail(platform::pcsc::establishContextSlot, SCARD_E_NO_SERVICE);
     EXPECT_EQ(word(session.resourceManagerConnect()), code(SCARD_E_NO_SERVICE));
-    lib().establishStatus = SCARD_S_SUCCESS;
+    lib().fail(platform::pcsc::establishContextSlot, SCARD_S_SUCCESS);
     lib().calls.clear();
     EXPECT_EQ(session.resourceManagerDisconnect(), 0u);
     EXPECT_EQ(lib().calls, Lines{"SCardReleaseContext 4098"}) << "the held context was lost";
@@ -330,12 +330,12 @@ TEST_F(SessionFake, ConnectPassesShareModeBeforeProtocolsAndKeepsTheFlag) {
     EXPECT_EQ(lib().calls.back(), "SCardConnect 4096 Reader B 1 3");
     EXPECT_EQ(session.getCardConnected(), 1);
 
-    lib().connectStatus = SCARD_E_NO_SMARTCARD;
+    lib().fail(platform::pcsc::connectSlot, SCARD_E_NO_SMARTCARD);
     EXPECT_EQ(session.cardConnect(reader, SCARD_PROTOCOL_T1, SCARD_SHARE_SHARED),
               static_cast<int>(SCARD_E_NO_SMARTCARD));
     EXPECT_EQ(session.getCardConnected(), 1) << "a failed connect keeps the earlier flag";
 
-    lib().disconnectStatus = SCARD_E_INVALID_HANDLE;
+    lib().fail(platform::pcsc::disconnectSlot, SCARD_E_INVALID_HANDLE);
     EXPECT_EQ(session.cardDisconnect(SCARD_LEAVE_CARD), static_cast<int>(SCARD_E_INVALID_HANDLE));
     EXPECT_EQ(session.getCardConnected(), 1) << "a failed disconnect keeps the flag";
 
@@ -343,7 +343,7 @@ TEST_F(SessionFake, ConnectPassesShareModeBeforeProtocolsAndKeepsTheFlag) {
     session.setCardDisconnected();
     EXPECT_EQ(session.getCardConnected(), 0);
     EXPECT_TRUE(lib().calls.empty());
-    lib().disconnectStatus = SCARD_S_SUCCESS;
+    lib().fail(platform::pcsc::disconnectSlot, SCARD_S_SUCCESS);
     EXPECT_EQ(session.cardDisconnect(SCARD_UNPOWER_CARD), 0);
     EXPECT_EQ(lib().calls, Lines{"SCardDisconnect 8192 2"})
         << "the flag is not consulted, and the failed connect left the handle";
@@ -421,7 +421,7 @@ TEST_P(ReaderListing, FillsOnlyWhatFits) {
     const ListingCase& c = GetParam();
     lib().readerLists = c.lists;
     lib().listStatuses = c.listStatuses;
-    lib().releaseStatus = c.releaseStatus;
+    lib().fail(platform::pcsc::releaseContextSlot, c.releaseStatus);
     CSCAdm session;
     ASSERT_EQ(session.open(), 0u);
     session.resourceManagerConnect();
@@ -495,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SessionFake, AFailedSizeQueryReleasesTheContextAndReportsTheRelease) {
     lib().listStatuses = {SCARD_E_NO_READERS_AVAILABLE};
-    lib().releaseStatus = SCARD_E_INVALID_HANDLE;
+    lib().fail(platform::pcsc::releaseContextSlot, SCARD_E_INVALID_HANDLE);
     CSCAdm session;
     ASSERT_EQ(session.open(), 0u);
     session.resourceManagerConnect();

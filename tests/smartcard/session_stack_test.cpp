@@ -1,7 +1,7 @@
 // The session object against a real PC/SC stack: a private pcscd with the
 // virtual reader driver, and our own virtual card (or the packaged vicc).
 #include "Kvarsel/CSCAdm.h"
-#include "pcsc_binding.h"
+#include "smartcard/pcsc_binding.h"
 #include "pcsc_stack.h"
 #include "virtual_card.h"
 

@@ -4,13 +4,13 @@
 // std::lock_guard and std::unique_lock). The Windows build uses the
 // win32-thread-model MinGW compiler, whose C++ library has no std::mutex,
 // std::condition_variable or std::thread; there these are small Win32
-// classes with the members the tests use (test_sync_win.h). Elsewhere they
+// classes with the members the tests use (win/test_sync.h). Elsewhere they
 // are the standard ones.
 #include <chrono>
 #include <mutex>
 
 #if defined(_WIN32)
-#include "test_sync_win.h"
+#include "win/test_sync.h"
 #else
 #include <condition_variable>
 #include <thread>

@@ -1,5 +1,5 @@
 // The export's text for an unreadable "Version" value carries no code.
-#include "browser.h"
+#include "sysdesc/browser.h"
 #include "fake_registry.h"
 
 #include <gtest/gtest.h>
@@ -14,21 +14,21 @@ const char kExplorerKey[] = "Software\\Microsoft\\Internet Explorer";
 std::string version(int expectedResult) {
     char field[100];
     std::memset(field, 'Q', sizeof field);
-    EXPECT_EQ(getBrowserVersion(field), expectedResult);
-    EXPECT_EQ(fakeRegistry().opens, fakeRegistry().closes);
+    EXPECT_EQ(sysdesc::getBrowserVersion(field), expectedResult);
+    EXPECT_EQ(fake::registry().opens, fake::registry().closes);
     return std::string(
         field, field + (std::memchr(field, 0, sizeof field) ? std::strlen(field) : sizeof field));
 }
 
 TEST(TessmarBrowserVersion, UnreadableValueHasNoCode) {
-    fakeRegistry() = FakeRegistry();
-    fakeRegistry().keys[kExplorerKey];
+    fake::registry() = fake::Registry();
+    fake::registry().keys[kExplorerKey];
     EXPECT_EQ(version(-1), "Finner ikke Internet Explorer versjon");
-    fakeRegistry().setText(kExplorerKey, "Version", std::string(50, '1'));
+    fake::registry().setText(kExplorerKey, "Version", std::string(50, '1'));
     EXPECT_EQ(version(-1), "Finner ikke Internet Explorer versjon");
-    fakeRegistry().setText(kExplorerKey, "Version", "6.0.2900.5512");
+    fake::registry().setText(kExplorerKey, "Version", "6.0.2900.5512");
     EXPECT_EQ(version(0), "6.0.2900.5512");
-    fakeRegistry().keys.clear();
+    fake::registry().keys.clear();
     EXPECT_EQ(version(-1), "Finner ikke Internet Explorer");
 }
 

@@ -1,7 +1,7 @@
 // The browser lookups over fake registry and version information, with the
 // program's text for an unreadable "Version" value.
 #include "alloc_counter.h"
-#include "browser.h"
+#include "sysdesc/browser.h"
 #include "fake_registry.h"
 #include "fake_version_info.h"
 
@@ -19,7 +19,7 @@ const char kUnknownLanguage[] = "Ukjent spr\xE5k (Kode 0xFFFF)";
 class BrowserLookup : public testing::Test {
   protected:
     void SetUp() override {
-        fakeRegistry() = FakeRegistry();
+        fake::registry() = fake::Registry();
         fakeVersionInfo() = FakeVersionInfo();
     }
     void TearDown() override { failNothrowAllocations(false); }
@@ -31,7 +31,7 @@ class BrowserLookup : public testing::Test {
         const long before = liveNothrowBlocks();
         EXPECT_EQ(lookup(field), expectedResult);
         EXPECT_EQ(liveNothrowBlocks(), before) << "a block or buffer was not released";
-        EXPECT_EQ(fakeRegistry().opens, fakeRegistry().closes) << "a key was left open";
+        EXPECT_EQ(fake::registry().opens, fake::registry().closes) << "a key was left open";
         const void* end = std::memchr(field, '\0', sizeof field);
         EXPECT_NE(end, nullptr) << "the field is not terminated";
         return end ? std::string(field) : std::string();
@@ -40,9 +40,9 @@ class BrowserLookup : public testing::Test {
 };
 
 TEST_F(BrowserLookup, VersionIsCopiedByteForByte) {
-    fakeRegistry().setText(kExplorerKey, "Version", "9.11.9600.\xE5\x01");
-    EXPECT_EQ(run(getBrowserVersion, 0), "9.11.9600.\xE5\x01");
-    EXPECT_EQ(fakeRegistry().opens, 1);
+    fake::registry().setText(kExplorerKey, "Version", "9.11.9600.\xE5\x01");
+    EXPECT_EQ(run(sysdesc::getBrowserVersion, 0), "9.11.9600.\xE5\x01");
+    EXPECT_EQ(fake::registry().opens, 1);
 }
 
 TEST_F(BrowserLookup, VersionFailures) {
@@ -67,32 +67,32 @@ TEST_F(BrowserLookup, VersionFailures) {
         SCOPED_TRACE(c.name);
         SetUp();
         if (c.keyPresent)
-            fakeRegistry().keys[kExplorerKey];
+            fake::registry().keys[kExplorerKey];
         if (c.value)
-            fakeRegistry().setBytes(kExplorerKey, "Version", std::string(c.value, c.length));
-        fakeRegistry().readStatus = c.readStatus;
-        EXPECT_EQ(run(getBrowserVersion, -1), c.expected);
+            fake::registry().setBytes(kExplorerKey, "Version", std::string(c.value, c.length));
+        fake::registry().readStatus = c.readStatus;
+        EXPECT_EQ(run(sysdesc::getBrowserVersion, -1), c.expected);
     }
 }
 
 TEST_F(BrowserLookup, VersionOfExactly50BytesIsRead) {
     const std::string text(49, '7');
-    fakeRegistry().setText(kExplorerKey, "Version", text);
-    EXPECT_EQ(run(getBrowserVersion, 0), text);
+    fake::registry().setText(kExplorerKey, "Version", text);
+    EXPECT_EQ(run(sysdesc::getBrowserVersion, 0), text);
 }
 
 TEST_F(BrowserLookup, VersionWithoutTerminatorEndsAfterTheBytesRead) {
-    fakeRegistry().setBytes(kExplorerKey, "Version", std::string(50, '8'));
-    EXPECT_EQ(run(getBrowserVersion, 0), std::string(50, '8'));
-    fakeRegistry().setBytes(kExplorerKey, "Version", "11.0");
-    EXPECT_EQ(run(getBrowserVersion, 0), "11.0");
+    fake::registry().setBytes(kExplorerKey, "Version", std::string(50, '8'));
+    EXPECT_EQ(run(sysdesc::getBrowserVersion, 0), std::string(50, '8'));
+    fake::registry().setBytes(kExplorerKey, "Version", "11.0");
+    EXPECT_EQ(run(sysdesc::getBrowserVersion, 0), "11.0");
 }
 
 class BrowserLanguage : public BrowserLookup {
   protected:
     void SetUp() override {
         BrowserLookup::SetUp();
-        fakeRegistry().setText(kPathKey, "", "C:\\ie\\iexplore.exe");
+        fake::registry().setText(kPathKey, "", "C:\\ie\\iexplore.exe");
     }
     void setExecutable(FakeVersionFile file) {
         fakeVersionInfo().files["C:\\ie\\iexplore.exe"] = std::move(file);
@@ -101,44 +101,44 @@ class BrowserLanguage : public BrowserLookup {
 
 TEST_F(BrowserLanguage, NamesTheFirstTranslationsLanguage) {
     setExecutable(FakeVersionFile::withTranslations({{0x0414, 0x04E4}}));
-    EXPECT_EQ(run(getBrowserLanguage, 0), "Norsk (Bokm\xE5l)");
+    EXPECT_EQ(run(sysdesc::getBrowserLanguage, 0), "Norsk (Bokm\xE5l)");
     setExecutable(FakeVersionFile::withTranslations({{0x0409, 1200}, {0x0414, 1252}}));
-    EXPECT_EQ(run(getBrowserLanguage, 0), "Engelsk (US)");
+    EXPECT_EQ(run(sysdesc::getBrowserLanguage, 0), "Engelsk (US)");
     setExecutable(FakeVersionFile::withTranslations({{0x0417, 1252}}));
-    EXPECT_EQ(run(getBrowserLanguage, 0), "Ukjent spr\xE5k (Kode 0x0417)");
+    EXPECT_EQ(run(sysdesc::getBrowserLanguage, 0), "Ukjent spr\xE5k (Kode 0x0417)");
     EXPECT_EQ(fakeVersionInfo().pathsAsked.back(), "C:\\ie\\iexplore.exe");
 }
 
 TEST_F(BrowserLanguage, RegistryFailures) {
     struct Case {
         const char* name;
-        void (*arrange)(FakeRegistry&);
+        void (*arrange)(fake::Registry&);
         const char* expected;
     } cases[] = {
-        {"App Paths missing", [](FakeRegistry& r) { r.keys.erase(kPathKey); },
+        {"App Paths missing", [](fake::Registry& r) { r.keys.erase(kPathKey); },
          "Finner ikke Internet Explorer App Path"},
-        {"default value missing", [](FakeRegistry& r) { r.keys[kPathKey].clear(); },
+        {"default value missing", [](fake::Registry& r) { r.keys[kPathKey].clear(); },
          "Finner ikke Internet Explorer"},
-        {"length unreadable", [](FakeRegistry& r) { r.sizeQueryStatus = 5; },
+        {"length unreadable", [](fake::Registry& r) { r.sizeQueryStatus = 5; },
          "Finner ikke Internet Explorer"},
-        {"value unreadable", [](FakeRegistry& r) { r.readStatus = 5; },
+        {"value unreadable", [](fake::Registry& r) { r.readStatus = 5; },
          "Finner ikke Internet Explorer i Registry"},
         {"value grew after its length was asked",
-         [](FakeRegistry& r) { r.growAfterSizeQuery = 300; },
+         [](fake::Registry& r) { r.growAfterSizeQuery = 300; },
          "Finner ikke Internet Explorer i Registry"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        c.arrange(fakeRegistry());
-        EXPECT_EQ(run(getBrowserLanguage, -1), c.expected);
+        c.arrange(fake::registry());
+        EXPECT_EQ(run(sysdesc::getBrowserLanguage, -1), c.expected);
         EXPECT_TRUE(fakeVersionInfo().pathsAsked.empty());
     }
 }
 
 TEST_F(BrowserLanguage, NoBufferForThePathIsAnError) {
     failNothrowAllocations(true);
-    EXPECT_EQ(run(getBrowserLanguage, -1), "Finner ikke Internet Explorer i Registry");
+    EXPECT_EQ(run(sysdesc::getBrowserLanguage, -1), "Finner ikke Internet Explorer i Registry");
 }
 
 TEST_F(BrowserLanguage, PathIsUsedExactlyAsStored) {
@@ -153,9 +153,9 @@ TEST_F(BrowserLanguage, PathIsUsedExactlyAsStored) {
     };
     setExecutable(FakeVersionFile::withTranslations({{0x0414, 1252}}));
     for (const Case& c : cases) {
-        fakeRegistry().setBytes(kPathKey, "", c.stored);
+        fake::registry().setBytes(kPathKey, "", c.stored);
         fakeVersionInfo().pathsAsked.clear();
-        const std::string name = run(getBrowserLanguage, 0);
+        const std::string name = run(sysdesc::getBrowserLanguage, 0);
         ASSERT_EQ(fakeVersionInfo().pathsAsked.size(), 1u);
         EXPECT_EQ(fakeVersionInfo().pathsAsked[0], c.asked);
         EXPECT_EQ(name, c.asked == "C:\\ie\\iexplore.exe" ? "Norsk (Bokm\xE5l)" : kUnknownLanguage);
@@ -187,7 +187,7 @@ TEST_F(BrowserLanguage, NoLanguageInTheExecutable) {
             c.arrange(file);
             setExecutable(file);
         }
-        EXPECT_EQ(run(getBrowserLanguage, 0), kUnknownLanguage);
+        EXPECT_EQ(run(sysdesc::getBrowserLanguage, 0), kUnknownLanguage);
     }
 }
 
@@ -195,7 +195,7 @@ TEST_F(BrowserLanguage, NoBlockForTheVersionInformation) {
     setExecutable(FakeVersionFile::withTranslations({{0x0414, 1252}}));
     failNothrowAllocations(true);
     const long before = liveNothrowBlocks();
-    EXPECT_EQ(getFileLanguageId("C:\\ie\\iexplore.exe"), 0xFFFF);
+    EXPECT_EQ(sysdesc::getFileLanguageId("C:\\ie\\iexplore.exe"), 0xFFFF);
     EXPECT_EQ(liveNothrowBlocks(), before);
 }
 
@@ -204,7 +204,7 @@ TEST_F(BrowserLanguage, TableAtTheVeryEndOfTheBlockIsRead) {
     file.block.resize(file.block.size() - 2); // only the language word remains
     file.translationLength = 2;
     setExecutable(file);
-    EXPECT_EQ(getFileLanguageId("C:\\ie\\iexplore.exe"), 0x0814);
+    EXPECT_EQ(sysdesc::getFileLanguageId("C:\\ie\\iexplore.exe"), 0x0814);
 }
 
 } // namespace

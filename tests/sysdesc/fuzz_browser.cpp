@@ -1,6 +1,6 @@
 // Fuzzes the browser lookups with arbitrary registry values, statuses and
 // version-information blocks.
-#include "browser.h"
+#include "sysdesc/browser.h"
 #include "fake_registry.h"
 #include "fake_version_info.h"
 #include "fuzz_input.h"
@@ -25,8 +25,8 @@ void checkField(const char* field) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
-    FakeRegistry& registry = fakeRegistry();
-    registry = FakeRegistry();
+    fake::Registry& registry = fake::registry();
+    registry = fake::Registry();
     fakeVersionInfo() = FakeVersionInfo();
 
     const std::uint8_t flags = input.byte();
@@ -56,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Fields of exactly 100 bytes, filled with junk.
     auto field = std::make_unique<char[]>(100);
     std::memset(field.get(), 'Q', 100);
-    getBrowserVersion(field.get());
+    sysdesc::getBrowserVersion(field.get());
     checkField(field.get());
     std::memset(field.get(), 'Q', 100);
-    getBrowserLanguage(field.get());
+    sysdesc::getBrowserLanguage(field.get());
     checkField(field.get());
     if (registry.opens != registry.closes)
         std::abort();

@@ -2,8 +2,8 @@
 // version record, the description, and the language names.
 #include "fake_os_version.h"
 #include "fuzz_input.h"
-#include "language_names.h"
-#include "windows_version.h"
+#include "sysdesc/language_names.h"
+#include "sysdesc/windows_version.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -26,9 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Places of exactly the documented sizes, so any overrun is caught.
     std::uint32_t major = 0, minor = 0, build = 0;
     auto text = std::make_unique<char[]>(128);
-    const WindowsKind found = getWindowsVersion(&major, &minor, &build, text.get());
-    if (found != classifyWindowsVersion(fake.succeeds, fake.record.platformId, major, minor, build,
-                                        text.get()) &&
+    const sysdesc::WindowsKind found =
+        sysdesc::getWindowsVersion(&major, &minor, &build, text.get());
+    if (found != sysdesc::classifyWindowsVersion(fake.succeeds, fake.record.platformId, major,
+                                                 minor, build, text.get()) &&
         fake.succeeds)
         std::abort();
 
@@ -37,11 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto line = std::make_unique<char[]>(197);
     for (const char* pack : {static_cast<const char*>(text.get()), anyText.c_str(),
                              static_cast<const char*>(nullptr)}) {
-        const int count = describeWindowsVersion(kind, major, minor, build, pack, line.get());
+        const int count =
+            sysdesc::describeWindowsVersion(kind, major, minor, build, pack, line.get());
         if (count < 0 || count > 196 || static_cast<std::size_t>(count) != std::strlen(line.get()))
             std::abort();
     }
-    if (std::strlen(getLanguageName(language)) > 40)
+    if (std::strlen(sysdesc::getLanguageName(language)) > 40)
         std::abort();
     return 0;
 }

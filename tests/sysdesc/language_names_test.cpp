@@ -1,4 +1,4 @@
-#include "language_names.h"
+#include "sysdesc/language_names.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@ namespace {
 const char kUnknownPrefix[] = "Ukjent spr\xE5k (Kode 0x";
 
 bool isKnown(std::uint16_t id) {
-    return std::strncmp(getLanguageName(id), kUnknownPrefix, sizeof kUnknownPrefix - 1) != 0;
+    return std::strncmp(sysdesc::getLanguageName(id), kUnknownPrefix, sizeof kUnknownPrefix - 1) !=
+           0;
 }
 
 TEST(LanguageNames, NamesTheListedIdsWithTheirQuirks) {
@@ -47,7 +48,7 @@ TEST(LanguageNames, NamesTheListedIdsWithTheirQuirks) {
         {0x081A, "Serbisk (Latin)"},
     };
     for (const auto& [id, name] : rows)
-        EXPECT_STREQ(getLanguageName(id), name) << std::hex << id;
+        EXPECT_STREQ(sysdesc::getLanguageName(id), name) << std::hex << id;
 }
 
 TEST(LanguageNames, ShowsAnIdOutsideTheTableByItsNumber) {
@@ -58,15 +59,15 @@ TEST(LanguageNames, ShowsAnIdOutsideTheTableByItsNumber) {
         {0x0039, "Ukjent spr\xE5k (Kode 0x0039)"}, {0xABCD, "Ukjent spr\xE5k (Kode 0xABCD)"},
     };
     for (const auto& [id, name] : rows)
-        EXPECT_STREQ(getLanguageName(id), name);
+        EXPECT_STREQ(sysdesc::getLanguageName(id), name);
 }
 
 TEST(LanguageNames, UnknownIdsShareOneBufferThatKnownIdsLeaveAlone) {
-    const char* first = getLanguageName(0x0017);
+    const char* first = sysdesc::getLanguageName(0x0017);
     EXPECT_STREQ(first, "Ukjent spr\xE5k (Kode 0x0017)");
-    EXPECT_STREQ(getLanguageName(0x0414), "Norsk (Bokm\xE5l)");
+    EXPECT_STREQ(sysdesc::getLanguageName(0x0414), "Norsk (Bokm\xE5l)");
     EXPECT_STREQ(first, "Ukjent spr\xE5k (Kode 0x0017)");
-    const char* second = getLanguageName(0x0020);
+    const char* second = sysdesc::getLanguageName(0x0020);
     EXPECT_EQ(first, second);
     EXPECT_STREQ(first, "Ukjent spr\xE5k (Kode 0x0020)");
 }
@@ -81,12 +82,12 @@ TEST(LanguageNames, ScanOfEveryId) {
         if (!isKnown(language)) {
             char expected[40];
             std::snprintf(expected, sizeof expected, "%s%04X)", kUnknownPrefix, id);
-            ASSERT_STREQ(getLanguageName(language), expected);
+            ASSERT_STREQ(sysdesc::getLanguageName(language), expected);
             continue;
         }
         ++known;
-        const char* name = getLanguageName(language);
-        ASSERT_EQ(name, getLanguageName(language)) << "a known name is a constant";
+        const char* name = sysdesc::getLanguageName(language);
+        ASSERT_EQ(name, sysdesc::getLanguageName(language)) << "a known name is a constant";
         ASSERT_GT(std::strlen(name), 0u);
         ASSERT_LE(std::strlen(name), 40u);
         names.insert(name);

@@ -1,7 +1,7 @@
 // The description on a system without Windows: the version comes from the
 // kernel, and the registry and version information are absent.
-#include "browser.h"
-#include "windows_version.h"
+#include "sysdesc/browser.h"
+#include "sysdesc/windows_version.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ TEST(PosixDescription, WindowsLineDescribesTheRunningKernel) {
     ASSERT_EQ(uname(&names), 0);
     std::uint32_t major = 0, minor = 0, build = 0;
     char servicePack[200] = "";
-    EXPECT_EQ(getWindowsVersion(&major, &minor, &build, servicePack), Unrecognised);
+    EXPECT_EQ(sysdesc::getWindowsVersion(&major, &minor, &build, servicePack),
+              sysdesc::WindowsKind::Unrecognised);
     const std::string expectedText = std::string(names.sysname) + " " + names.release;
     EXPECT_EQ(servicePack, expectedText.substr(0, 127));
     EXPECT_EQ(std::to_string(major) + "." + std::to_string(minor),
@@ -25,7 +26,9 @@ TEST(PosixDescription, WindowsLineDescribesTheRunningKernel) {
                   .substr(0, std::to_string(major).size() + 1 + std::to_string(minor).size()));
 
     char line[197];
-    const int count = describeWindowsVersion(Unrecognised, major, minor, build, servicePack, line);
+    const int count = sysdesc::describeWindowsVersion(
+        static_cast<std::uint32_t>(sysdesc::WindowsKind::Unrecognised), major, minor, build,
+        servicePack, line);
     EXPECT_EQ(count, static_cast<int>(std::strlen(line)));
     const std::string expectedLine = "(Ukjent) Versjon " + std::to_string(major) + "." +
                                      std::to_string(minor) + ", Build " + std::to_string(build) +
@@ -36,11 +39,11 @@ TEST(PosixDescription, WindowsLineDescribesTheRunningKernel) {
 TEST(PosixDescription, BrowserLineCarriesTheNotFoundTexts) {
     char version[100];
     char language[100];
-    EXPECT_EQ(getBrowserVersion(version), -1);
+    EXPECT_EQ(sysdesc::getBrowserVersion(version), -1);
     EXPECT_STREQ(version, "Finner ikke Internet Explorer");
-    EXPECT_EQ(getBrowserLanguage(language), -1);
+    EXPECT_EQ(sysdesc::getBrowserLanguage(language), -1);
     EXPECT_STREQ(language, "Finner ikke Internet Explorer App Path");
-    EXPECT_EQ(getFileLanguageId("/proc/self/exe"), 0xFFFF);
+    EXPECT_EQ(sysdesc::getFileLanguageId("/proc/self/exe"), 0xFFFF);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "fake_os_version.h"
-#include "windows_version.h"
+#include "sysdesc/windows_version.h"
 
 #include <gtest/gtest.h>
 
@@ -15,51 +15,51 @@ struct ClassifyCase {
     bool succeeded;
     std::uint32_t platformId, major, minor;
     const char* servicePack;
-    WindowsKind expected;
+    sysdesc::WindowsKind expected;
 };
 
 TEST(ClassifyWindowsVersion, FollowsEveryRule) {
     const ClassifyCase cases[] = {
-        {false, kNT, 5, 1, "", Unrecognised},
-        {true, 0, 3, 10, "", Windows3x},
-        {true, 0, 0, 0, nullptr, Windows3x},
+        {false, kNT, 5, 1, "", sysdesc::WindowsKind::Unrecognised},
+        {true, 0, 3, 10, "", sysdesc::WindowsKind::Windows3x},
+        {true, 0, 0, 0, nullptr, sysdesc::WindowsKind::Windows3x},
         // 95: the second character picks the edition, exactly and case-sensitively.
-        {true, k9x, 4, 0, " C", Windows95B},
-        {true, k9x, 4, 0, " B", Windows95B},
-        {true, k9x, 4, 0, "xB", Windows95B},
-        {true, k9x, 4, 0, " A", Windows95},
-        {true, k9x, 4, 0, " b", Windows95},
-        {true, k9x, 4, 0, "B", Windows95},
-        {true, k9x, 4, 0, "", Windows95},
-        {true, k9x, 4, 0, nullptr, Windows95},
-        {true, k9x, 4, 10, " A ", Windows98SE},
-        {true, k9x, 4, 10, " a", Windows98},
-        {true, k9x, 4, 10, "A", Windows98},
-        {true, k9x, 4, 10, "", Windows98},
-        {true, k9x, 4, 90, " A", WindowsME},
-        {true, k9x, 4, 90, "", WindowsME},
-        {true, k9x, 4, 20, "", Unrecognised},
-        {true, k9x, 3, 95, "", Unrecognised},
-        {true, k9x, 5, 0, "", Unrecognised},
-        {true, kNT, 3, 51, "", WindowsNT3},
-        {true, kNT, 0, 0, "", WindowsNT3},
-        {true, kNT, 4, 0, "Service Pack 6a", WindowsNT4},
-        {true, kNT, 4, 99, "", WindowsNT4},
-        {true, kNT, 5, 0, "", Windows2000},
-        {true, kNT, 5, 1, "Service Pack 3", WindowsXP},
-        {true, kNT, 5, 2, "", Unrecognised},
-        {true, kNT, 6, 0, "", WindowsVista},
-        {true, kNT, 6, 1, "", Unrecognised},
-        {true, kNT, 10, 0, "", Unrecognised},
-        {true, kNT, 0xFFFFFFFF, 0, "", Unrecognised}, // compared unsigned
-        {true, 3, 5, 1, "", Unrecognised},
-        {true, platform::kPlatformOther, 6, 1, "Linux 6.1.0", Unrecognised},
+        {true, k9x, 4, 0, " C", sysdesc::WindowsKind::Windows95B},
+        {true, k9x, 4, 0, " B", sysdesc::WindowsKind::Windows95B},
+        {true, k9x, 4, 0, "xB", sysdesc::WindowsKind::Windows95B},
+        {true, k9x, 4, 0, " A", sysdesc::WindowsKind::Windows95},
+        {true, k9x, 4, 0, " b", sysdesc::WindowsKind::Windows95},
+        {true, k9x, 4, 0, "B", sysdesc::WindowsKind::Windows95},
+        {true, k9x, 4, 0, "", sysdesc::WindowsKind::Windows95},
+        {true, k9x, 4, 0, nullptr, sysdesc::WindowsKind::Windows95},
+        {true, k9x, 4, 10, " A ", sysdesc::WindowsKind::Windows98SE},
+        {true, k9x, 4, 10, " a", sysdesc::WindowsKind::Windows98},
+        {true, k9x, 4, 10, "A", sysdesc::WindowsKind::Windows98},
+        {true, k9x, 4, 10, "", sysdesc::WindowsKind::Windows98},
+        {true, k9x, 4, 90, " A", sysdesc::WindowsKind::WindowsME},
+        {true, k9x, 4, 90, "", sysdesc::WindowsKind::WindowsME},
+        {true, k9x, 4, 20, "", sysdesc::WindowsKind::Unrecognised},
+        {true, k9x, 3, 95, "", sysdesc::WindowsKind::Unrecognised},
+        {true, k9x, 5, 0, "", sysdesc::WindowsKind::Unrecognised},
+        {true, kNT, 3, 51, "", sysdesc::WindowsKind::WindowsNT3},
+        {true, kNT, 0, 0, "", sysdesc::WindowsKind::WindowsNT3},
+        {true, kNT, 4, 0, "Service Pack 6a", sysdesc::WindowsKind::WindowsNT4},
+        {true, kNT, 4, 99, "", sysdesc::WindowsKind::WindowsNT4},
+        {true, kNT, 5, 0, "", sysdesc::WindowsKind::Windows2000},
+        {true, kNT, 5, 1, "Service Pack 3", sysdesc::WindowsKind::WindowsXP},
+        {true, kNT, 5, 2, "", sysdesc::WindowsKind::Unrecognised},
+        {true, kNT, 6, 0, "", sysdesc::WindowsKind::WindowsVista},
+        {true, kNT, 6, 1, "", sysdesc::WindowsKind::Unrecognised},
+        {true, kNT, 10, 0, "", sysdesc::WindowsKind::Unrecognised},
+        {true, kNT, 0xFFFFFFFF, 0, "", sysdesc::WindowsKind::Unrecognised}, // compared unsigned
+        {true, 3, 5, 1, "", sysdesc::WindowsKind::Unrecognised},
+        {true, platform::kPlatformOther, 6, 1, "Linux 6.1.0", sysdesc::WindowsKind::Unrecognised},
     };
     for (const ClassifyCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.platformId << " " << c.major << "." << c.minor << " '"
                                         << (c.servicePack ? c.servicePack : "(null)") << "'");
-        EXPECT_EQ(classifyWindowsVersion(c.succeeded, c.platformId, c.major, c.minor, 1234,
-                                         c.servicePack),
+        EXPECT_EQ(sysdesc::classifyWindowsVersion(c.succeeded, c.platformId, c.major, c.minor, 1234,
+                                                  c.servicePack),
                   c.expected);
     }
 }
@@ -81,7 +81,8 @@ TEST_F(GetWindowsVersion, WritesEveryOutputGiven) {
     std::uint32_t major = 0, minor = 0, build = 0;
     char servicePack[128];
     std::memset(servicePack, '#', sizeof servicePack);
-    EXPECT_EQ(getWindowsVersion(&major, &minor, &build, servicePack), Windows98SE);
+    EXPECT_EQ(sysdesc::getWindowsVersion(&major, &minor, &build, servicePack),
+              sysdesc::WindowsKind::Windows98SE);
     EXPECT_EQ(major, 4u);
     EXPECT_EQ(minor, 10u);
     EXPECT_EQ(build, 0x040A08AEu);
@@ -89,9 +90,11 @@ TEST_F(GetWindowsVersion, WritesEveryOutputGiven) {
 }
 
 TEST_F(GetWindowsVersion, WritesNoOutputNotGivenButStillClassifies) {
-    EXPECT_EQ(getWindowsVersion(nullptr, nullptr, nullptr, nullptr), Windows98SE);
+    EXPECT_EQ(sysdesc::getWindowsVersion(nullptr, nullptr, nullptr, nullptr),
+              sysdesc::WindowsKind::Windows98SE);
     std::uint32_t minor = 7;
-    EXPECT_EQ(getWindowsVersion(nullptr, &minor, nullptr, nullptr), Windows98SE);
+    EXPECT_EQ(sysdesc::getWindowsVersion(nullptr, &minor, nullptr, nullptr),
+              sysdesc::WindowsKind::Windows98SE);
     EXPECT_EQ(minor, 10u);
 }
 
@@ -99,11 +102,16 @@ TEST_F(GetWindowsVersion, FailedQueryWritesNothing) {
     fakeOsVersion().succeeds = false; // the record still holds values
     std::uint32_t major = 11, minor = 22, build = 33;
     char servicePack[128] = "before";
-    EXPECT_EQ(getWindowsVersion(&major, &minor, &build, servicePack), Unrecognised);
+    EXPECT_EQ(sysdesc::getWindowsVersion(&major, &minor, &build, servicePack),
+              sysdesc::WindowsKind::Unrecognised);
     EXPECT_EQ(major, 11u);
     EXPECT_EQ(minor, 22u);
     EXPECT_EQ(build, 33u);
     EXPECT_STREQ(servicePack, "before");
+}
+
+constexpr std::uint32_t code(sysdesc::WindowsKind kind) {
+    return static_cast<std::uint32_t>(kind);
 }
 
 // Writes the line into a buffer of exactly 197 bytes inside a guarded area
@@ -112,7 +120,7 @@ std::string describe(std::uint32_t kind, std::uint32_t major, std::uint32_t mino
                      std::uint32_t build, const char* servicePack) {
     char area[197 + 64];
     std::memset(area, '#', sizeof area);
-    const int count = describeWindowsVersion(kind, major, minor, build, servicePack, area);
+    const int count = sysdesc::describeWindowsVersion(kind, major, minor, build, servicePack, area);
     EXPECT_EQ(count, static_cast<int>(std::strlen(area)));
     EXPECT_LE(count, 196);
     for (std::size_t i = 197; i < sizeof area; ++i)
@@ -126,31 +134,43 @@ TEST(DescribeWindowsVersion, BuildsTheLine) {
         const char* servicePack;
         const char* expected;
     } cases[] = {
-        {WindowsNT3, 3, 51, 1057, "Service Pack 5",
+        {code(sysdesc::WindowsKind::WindowsNT3), 3, 51, 1057, "Service Pack 5",
          "Windows NT 3 Versjon 3.51, Build 1057 Service Pack 5\n"},
-        {Unrecognised, 5, 2, 3790, "", "(Ukjent) Versjon 5.2, Build 3790 \n"},
-        {Unrecognised, 0, 0, 0, nullptr, "(Ukjent) Versjon 0.0, Build 0 \n"},
+        {code(sysdesc::WindowsKind::Unrecognised), 5, 2, 3790, "",
+         "(Ukjent) Versjon 5.2, Build 3790 \n"},
+        {code(sysdesc::WindowsKind::Unrecognised), 0, 0, 0, nullptr,
+         "(Ukjent) Versjon 0.0, Build 0 \n"},
         {2, 1, 2, 3, "", "Ukjent (2) Versjon 1.2, Build 3 \n"},
         {0x80000000, 1, 2, 3, "", "Ukjent (2147483648) Versjon 1.2, Build 3 \n"},
-        {Windows98SE, 4, 10, 0x040A08AE, " A ", "Windows 98SE Versjon 4.10, Build 67766446  A \n"},
-        {WindowsXP, 5, 1, 2600, "100% %s%n%d", "Windows XP Versjon 5.1, Build 2600 100% %s%n%d\n"},
-        {Windows95B, 4, 0, 0x040003B6, " C", "Windows 95 B Versjon 4.0, Build 67109814  C\n"},
+        {code(sysdesc::WindowsKind::Windows98SE), 4, 10, 0x040A08AE, " A ",
+         "Windows 98SE Versjon 4.10, Build 67766446  A \n"},
+        {code(sysdesc::WindowsKind::WindowsXP), 5, 1, 2600, "100% %s%n%d",
+         "Windows XP Versjon 5.1, Build 2600 100% %s%n%d\n"},
+        {code(sysdesc::WindowsKind::Windows95B), 4, 0, 0x040003B6, " C",
+         "Windows 95 B Versjon 4.0, Build 67109814  C\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(describe(c.kind, c.major, c.minor, c.build, c.servicePack), c.expected);
 }
 
 TEST(DescribeWindowsVersion, NamesEveryKind) {
-    const std::pair<WindowsKind, const char*> names[] = {
-        {Unrecognised, "(Ukjent)"},   {Windows3x, "Windows 3.x"},
-        {Windows95, "Windows 95"},    {Windows95B, "Windows 95 B"},
-        {Windows98, "Windows 98"},    {Windows98SE, "Windows 98SE"},
-        {WindowsME, "Windows ME"},    {WindowsNT3, "Windows NT 3"},
-        {WindowsNT4, "Windows NT 4"}, {Windows2000, "Windows 2000"},
-        {WindowsXP, "Windows XP"},    {WindowsVista, "Windows Vista"},
+    const std::pair<sysdesc::WindowsKind, const char*> names[] = {
+        {sysdesc::WindowsKind::Unrecognised, "(Ukjent)"},
+        {sysdesc::WindowsKind::Windows3x, "Windows 3.x"},
+        {sysdesc::WindowsKind::Windows95, "Windows 95"},
+        {sysdesc::WindowsKind::Windows95B, "Windows 95 B"},
+        {sysdesc::WindowsKind::Windows98, "Windows 98"},
+        {sysdesc::WindowsKind::Windows98SE, "Windows 98SE"},
+        {sysdesc::WindowsKind::WindowsME, "Windows ME"},
+        {sysdesc::WindowsKind::WindowsNT3, "Windows NT 3"},
+        {sysdesc::WindowsKind::WindowsNT4, "Windows NT 4"},
+        {sysdesc::WindowsKind::Windows2000, "Windows 2000"},
+        {sysdesc::WindowsKind::WindowsXP, "Windows XP"},
+        {sysdesc::WindowsKind::WindowsVista, "Windows Vista"},
     };
     for (const auto& [kind, name] : names)
-        EXPECT_EQ(describe(kind, 1, 0, 0, ""), std::string(name) + " Versjon 1.0, Build 0 \n");
+        EXPECT_EQ(describe(code(kind), 1, 0, 0, ""),
+                  std::string(name) + " Versjon 1.0, Build 0 \n");
     // Codes between the families are not names.
     EXPECT_EQ(describe(0x011, 1, 0, 0, ""), "Ukjent (17) Versjon 1.0, Build 0 \n");
 }

@@ -1,9 +1,9 @@
 // The description against the real Windows operations (run under Wine):
 // the version query for several releases, the registry and the version
 // information of real executables.
-#include "browser.h"
+#include "sysdesc/browser.h"
 #include "wine_registry.h"
-#include "windows_version.h"
+#include "sysdesc/windows_version.h"
 
 #include <gtest/gtest.h>
 
@@ -66,20 +66,20 @@ TEST(WineWindowsVersion, EachReleaseIsClassifiedAndDescribed) {
     SavedKey wine(HKEY_CURRENT_USER, kWineKey);
     struct Case {
         const char* release;
-        WindowsKind kind;
+        sysdesc::WindowsKind kind;
         const char* linePrefix;
         bool buildCarriesVersion; // 9x reports its version in the build's upper 16 bits
     } cases[] = {
-        {"win95", Windows95, "Windows 95 Versjon 4.0, Build ", true},
-        {"win98", Windows98SE, "Windows 98SE Versjon 4.10, Build ", true},
-        {"winme", WindowsME, "Windows ME Versjon 4.90, Build ", true},
-        {"nt40", WindowsNT4, "Windows NT 4 Versjon 4.0, Build ", false},
-        {"win2k", Windows2000, "Windows 2000 Versjon 5.0, Build ", false},
-        {"winxp", WindowsXP, "Windows XP Versjon 5.1, Build ", false},
-        {"vista", WindowsVista, "Windows Vista Versjon 6.0, Build ", false},
-        {"win7", Unrecognised, "(Ukjent) Versjon 6.1, Build ", false},
+        {"win95", sysdesc::WindowsKind::Windows95, "Windows 95 Versjon 4.0, Build ", true},
+        {"win98", sysdesc::WindowsKind::Windows98SE, "Windows 98SE Versjon 4.10, Build ", true},
+        {"winme", sysdesc::WindowsKind::WindowsME, "Windows ME Versjon 4.90, Build ", true},
+        {"nt40", sysdesc::WindowsKind::WindowsNT4, "Windows NT 4 Versjon 4.0, Build ", false},
+        {"win2k", sysdesc::WindowsKind::Windows2000, "Windows 2000 Versjon 5.0, Build ", false},
+        {"winxp", sysdesc::WindowsKind::WindowsXP, "Windows XP Versjon 5.1, Build ", false},
+        {"vista", sysdesc::WindowsKind::WindowsVista, "Windows Vista Versjon 6.0, Build ", false},
+        {"win7", sysdesc::WindowsKind::Unrecognised, "(Ukjent) Versjon 6.1, Build ", false},
         // Without a manifest that names it, later Windows reports 6.2.
-        {"win10", Unrecognised, "(Ukjent) Versjon ", false},
+        {"win10", sysdesc::WindowsKind::Unrecognised, "(Ukjent) Versjon ", false},
     };
     const std::string probe = programFolder() + "sysdesc_version_probe.exe";
     for (const Case& c : cases) {
@@ -109,12 +109,12 @@ class WineBrowser : public testing::Test {
 
     std::string version(int expectedResult) {
         char field[100];
-        EXPECT_EQ(getBrowserVersion(field), expectedResult);
+        EXPECT_EQ(sysdesc::getBrowserVersion(field), expectedResult);
         return field;
     }
     std::string language(int expectedResult) {
         char field[100];
-        EXPECT_EQ(getBrowserLanguage(field), expectedResult);
+        EXPECT_EQ(sysdesc::getBrowserLanguage(field), expectedResult);
         return field;
     }
     void setVersion(DWORD type, const std::string& bytes) {
@@ -152,8 +152,8 @@ TEST_F(WineBrowser, LanguageOfTheExecutable) {
         setPath(REG_EXPAND_SZ, path);
         EXPECT_EQ(language(0), kUnknownLanguage);
     }
-    EXPECT_EQ(getFileLanguageId((folder + "sysdesc_lang_nb.exe").c_str()), 0x0414);
-    EXPECT_EQ(getFileLanguageId((folder + "sysdesc_lang_en_nb.exe").c_str()), 0x0409);
+    EXPECT_EQ(sysdesc::getFileLanguageId((folder + "sysdesc_lang_nb.exe").c_str()), 0x0414);
+    EXPECT_EQ(sysdesc::getFileLanguageId((folder + "sysdesc_lang_en_nb.exe").c_str()), 0x0409);
 }
 
 TEST_F(WineBrowser, MissingAppPathEntry) {

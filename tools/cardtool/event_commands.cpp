@@ -3,7 +3,7 @@
 // timing) and error (a status's text and error box).
 #include "card_session.h"
 #include "commands.h"
-#include "error_text.h"
+#include "smartcard/error_text.h"
 #include "notice_window.h"
 
 #include <algorithm>

@@ -1,10 +1,12 @@
 #pragma once
 // The platform's PC/SC client library as the smart-card library binds it at
-// run time: its file name, the names of the ten entry points it looks up,
-// and their types, taken from the platform's own declarations. Windows
-// exports single-byte ("A") variants with WINAPI signatures; pcsc-lite has
-// the same operations without the suffix, with DWORD and LONG as unsigned
-// long and long.
+// run time: its file name, and for each entry point of the list
+// (platform/pcsc_entry_points.h) its slot, its name and its type, taken
+// from the platform's own declarations. pcsc-lite declares DWORD and LONG
+// as unsigned long and long; other platforms differ (32-bit DWORD), so
+// callers pass DWORD-typed values.
+#include "platform/pcsc_entry_points.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #include <winscard.h>
@@ -12,60 +14,60 @@
 #include <PCSC/winscard.h>
 #endif
 
-namespace platform::pcsc {
-
 #if defined(_WIN32)
 // The calling convention of the entry points, for code that defines some.
 #define KIT_PCSC_CALL WINAPI
-inline constexpr const char* libraryName = "winscard.dll";
-using ReaderState = SCARD_READERSTATEA;
-using ListReadersFn = decltype(&SCardListReadersA);
-using GetStatusChangeFn = decltype(&SCardGetStatusChangeA);
-using ConnectFn = decltype(&SCardConnectA);
-using StatusFn = decltype(&SCardStatusA);
+#define KIT_PCSC_PLATFORM_NAME(windowsName, pcscLiteName) windowsName
+#define KIT_PCSC_PLATFORM_NAME_TEXT(windowsName, pcscLiteName) #windowsName
 #else
 #define KIT_PCSC_CALL
-inline constexpr const char* libraryName = "libpcsclite.so.1";
-using ReaderState = SCARD_READERSTATE;
-using ListReadersFn = decltype(&SCardListReaders);
-using GetStatusChangeFn = decltype(&SCardGetStatusChange);
-using ConnectFn = decltype(&SCardConnect);
-using StatusFn = decltype(&SCardStatus);
+#define KIT_PCSC_PLATFORM_NAME(windowsName, pcscLiteName) pcscLiteName
+#define KIT_PCSC_PLATFORM_NAME_TEXT(windowsName, pcscLiteName) #pcscLiteName
 #endif
-using EstablishContextFn = decltype(&SCardEstablishContext);
-using ReleaseContextFn = decltype(&SCardReleaseContext);
-using DisconnectFn = decltype(&SCardDisconnect);
-using BeginTransactionFn = decltype(&SCardBeginTransaction);
-using EndTransactionFn = decltype(&SCardEndTransaction);
-using TransmitFn = decltype(&SCardTransmit);
 
-// The ten entry points in binding order.
+namespace platform::pcsc {
+
+// The library's file name, as loadLibrary takes it (win/ and linux/
+// pcsc_library.cpp).
+extern const char libraryName[];
+
+#if defined(_WIN32)
+using ReaderState = SCARD_READERSTATEA;
+#else
+using ReaderState = SCARD_READERSTATE;
+#endif
+
+// The entry points in binding order: establishContextSlot, ...
 enum Slot {
-    establishContextSlot,
-    releaseContextSlot,
-    listReadersSlot,
-    getStatusChangeSlot,
-    connectSlot,
-    disconnectSlot,
-    beginTransactionSlot,
-    endTransactionSlot,
-    statusSlot,
-    transmitSlot,
-    slotCount
+#define KIT_PCSC_SLOT(member, windowsName, pcscLiteName) member##Slot,
+    KIT_PCSC_ENTRY_POINTS(KIT_PCSC_SLOT)
+#undef KIT_PCSC_SLOT
+        slotCount
 };
+
+// Each slot's type (Fn) and name on this platform.
+template <Slot> struct EntryPoint;
+#define KIT_PCSC_ENTRY_POINT(member, windowsName, pcscLiteName)                                    \
+    template <> struct EntryPoint<member##Slot> {                                                  \
+        using Fn = decltype(&KIT_PCSC_PLATFORM_NAME(windowsName, pcscLiteName));                   \
+        static constexpr const char* name =                                                        \
+            KIT_PCSC_PLATFORM_NAME_TEXT(windowsName, pcscLiteName);                                \
+    };
+KIT_PCSC_ENTRY_POINTS(KIT_PCSC_ENTRY_POINT)
+#undef KIT_PCSC_ENTRY_POINT
 
 // Entry-point names, in slot order.
 inline constexpr const char* entryPointNames[slotCount] = {
-#if defined(_WIN32)
-    "SCardEstablishContext", "SCardReleaseContext", "SCardListReadersA",
-    "SCardGetStatusChangeA", "SCardConnectA",       "SCardDisconnect",
-    "SCardBeginTransaction", "SCardEndTransaction", "SCardStatusA",
-    "SCardTransmit",
-#else
-    "SCardEstablishContext", "SCardReleaseContext", "SCardListReaders",      "SCardGetStatusChange",
-    "SCardConnect",          "SCardDisconnect",     "SCardBeginTransaction", "SCardEndTransaction",
-    "SCardStatus",           "SCardTransmit",
-#endif
+#define KIT_PCSC_NAME(member, windowsName, pcscLiteName) EntryPoint<member##Slot>::name,
+    KIT_PCSC_ENTRY_POINTS(KIT_PCSC_NAME)
+#undef KIT_PCSC_NAME
+};
+
+// A table of the entry points by member name (establishContext, ...).
+struct EntryPoints {
+#define KIT_PCSC_FIELD(member, windowsName, pcscLiteName) EntryPoint<member##Slot>::Fn member;
+    KIT_PCSC_ENTRY_POINTS(KIT_PCSC_FIELD)
+#undef KIT_PCSC_FIELD
 };
 
 } // namespace platform::pcsc

@@ -1,6 +1,6 @@
 // The hand-off to a mailto: handler the mailers do not know, through the
 // desktop's xdg-email: what reaches it, and the notice when there is none.
-#include "mail_handoff.h"
+#include "mailers/mail_handoff.h"
 #include "recording_composer.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +29,11 @@ class MailHandoff : public ::testing::Test {
     }
 
     void send(const char* subject, const char* body, std::vector<MapiFileDesc> files) {
-        MailClientBinding binding = {};
-        ASSERT_EQ(bindMailClient(&binding), 0);
-        EXPECT_EQ(handOffMessage(&binding, subject, body, files.empty() ? nullptr : files.data(),
-                                 static_cast<int>(files.size())),
+        mailers::MailClientBinding binding = {};
+        ASSERT_EQ(mailers::bindMailClient(&binding), 0);
+        EXPECT_EQ(mailers::handOffMessage(&binding, subject, body,
+                                          files.empty() ? nullptr : files.data(),
+                                          static_cast<int>(files.size())),
                   0);
         EXPECT_EQ(binding.client, nullptr) << "the client stays bound after the hand-off";
     }
@@ -85,9 +86,9 @@ TEST_F(MailHandoff, AttachmentsAreStagedAndMissingOnesLeftOut) {
 TEST_F(MailHandoff, NoAttachmentsAndEmptyTexts) {
     std::string file = makeFile("Java.log");
     MapiFileDesc unused = attachment(file.c_str());
-    MailClientBinding binding = {};
-    ASSERT_EQ(bindMailClient(&binding), 0);
-    EXPECT_EQ(handOffMessage(&binding, "", "", &unused, 0), 0);
+    mailers::MailClientBinding binding = {};
+    ASSERT_EQ(mailers::bindMailClient(&binding), 0);
+    EXPECT_EQ(mailers::handOffMessage(&binding, "", "", &unused, 0), 0);
     ASSERT_EQ(composer.calls().size(), 1u);
     EXPECT_EQ(composer.calls()[0], Args{"--utf8"});
 }
@@ -101,10 +102,10 @@ TEST(MailHandoffFailingComposer, IsNoClientAndRebinds) {
     ScopedEnv display("DISPLAY", nullptr);
     ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     for (int i = 0; i < 2; ++i) {
-        MailClientBinding binding = {};
-        ASSERT_EQ(bindMailClient(&binding), 0);
+        mailers::MailClientBinding binding = {};
+        ASSERT_EQ(mailers::bindMailClient(&binding), 0);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(handOffMessage(&binding, "Emne", "Tekst\n", nullptr, 0), -1);
+        EXPECT_EQ(mailers::handOffMessage(&binding, "Emne", "Tekst\n", nullptr, 0), -1);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Error] Finner ikke e-postprogram\n");
         EXPECT_EQ(binding.client, nullptr);
     }
@@ -116,9 +117,9 @@ TEST(MailHandoffWithoutComposer, ShowsTheNoticeAndFails) {
     ScopedEnv path("PATH", composer.workDir().c_str());
     ScopedEnv display("DISPLAY", nullptr);
     ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
-    MailClientBinding binding = {};
+    mailers::MailClientBinding binding = {};
     testing::internal::CaptureStderr();
-    int status = bindMailClient(&binding);
+    int status = mailers::bindMailClient(&binding);
     std::string notice = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, -1);
     EXPECT_EQ(binding.client, nullptr);

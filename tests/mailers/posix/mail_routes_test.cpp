@@ -2,7 +2,7 @@
 // desktop of the test's own (an xdg-mime that names a desktop entry, the
 // entry, the client's program) with clients that record what they are given.
 #include "mail_handler.h"
-#include "mail_handoff.h"
+#include "mailers/mail_handoff.h"
 #include "recording_composer.h"
 
 #include <gtest/gtest.h>
@@ -99,11 +99,11 @@ class Desktop : public ::testing::Test {
             records[i].lpszPathName = const_cast<char*>(paths[i].c_str());
         }
         testing::internal::CaptureStderr();
-        MailClientBinding binding = {};
-        Outcome outcome = {bindMailClient(&binding), 1, ""};
+        mailers::MailClientBinding binding = {};
+        Outcome outcome = {mailers::bindMailClient(&binding), 1, ""};
         if (outcome.bind == 0)
-            outcome.handOff = handOffMessage(&binding, "Emne", "Linje\n", records.data(),
-                                             static_cast<int>(records.size()));
+            outcome.handOff = mailers::handOffMessage(&binding, "Emne", "Linje\n", records.data(),
+                                                      static_cast<int>(records.size()));
         outcome.errors = testing::internal::GetCapturedStderr();
         return outcome;
     }

@@ -2,7 +2,7 @@
 // installation directory too long for the report.
 #include "expected_body.h"
 #include "fake_registry.h"
-#include "orvendel.h"
+#include "mailers/orvendel.h"
 #include "recording_composer.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +23,10 @@ TEST(OrvendelReport, LongInstallDirIsCutAndAllLinesKept) {
         RecordingComposer composer;
         ScopedEnv path("PATH", composer.binDir().c_str());
         std::string directory = "/" + std::string(c.length - 1, 'd');
-        clearRegistry();
-        setRegistryValue(kAppPaths, "Path", directory);
+        fake::registry() = fake::Registry();
+        fake::registry().setBytes(kAppPaths, "Path", directory);
 
-        EXPECT_EQ(runOrvendel(), 0);
+        EXPECT_EQ(mailers::runOrvendel(), 0);
         ASSERT_EQ(composer.calls().size(), 1u);
         ASSERT_GE(composer.calls()[0].size(), 5u);
         std::string body = composer.calls()[0][4];
@@ -34,7 +34,7 @@ TEST(OrvendelReport, LongInstallDirIsCutAndAllLinesKept) {
                             machineDescriptionUtf8() + "0 installasjonslogger funnet\n")
             << "directory of " << c.length;
     }
-    clearRegistry();
+    fake::registry() = fake::Registry();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// A winscard.dll of our own for Windows tests under Wine: the ten PC/SC
-// entry points over a scripted set of readers and one card, recording every
-// call. See winscard_double.h for the scenario.
+// A winscard.dll of our own for Windows tests under Wine: the PC/SC entry
+// points of platform/pcsc_entry_points.h (each also in winscard.def) over a
+// scripted set of readers and one card, recording every call. See
+// winscard_double.h for the scenario.
 #include "winscard_double.h"
 
 #include <winscard.h>

@@ -1,6 +1,6 @@
 #pragma once
 // Control of the winscard.dll test double from a test that runs in the same
-// process (the double exports these beside the ten PC/SC entry points).
+// process (the double exports these beside the PC/SC entry points).
 //
 // A scenario is text of key=value entries separated by ';' or line feeds;
 // every key is optional:
@@ -17,7 +17,7 @@
 //   response=9000               the answer to every command
 //   delay=250                   milliseconds each transmit takes
 //   fail.SCardConnectA=8010000C the status an entry point returns instead of
-//                               working (any of the ten names)
+//                               working (any entry point's name)
 //   cap=30000                   the longest an INFINITE wait lasts before it
 //                               fails with SCARD_E_SERVICE_STOPPED
 // The environment variable KIT_WINSCARD_SCENARIO gives the scenario at load;

@@ -1,9 +1,9 @@
 // The installation directory and the collection on Windows, against real
 // values in the registry (HKLM, shared by every test of the prefix: this
 // test holds the wine_registry lock) and real trees on the prefix's drive.
-#include "collect_logs.h"
-#include "find_file.h"
-#include "install_dir.h"
+#include "logcollect/collect_logs.h"
+#include "logcollect/find_file.h"
+#include "logcollect/install_dir.h"
 #include "test_tree.h"
 
 #include "platform/path_text.h"
@@ -48,12 +48,12 @@ struct RegistryWin : ::testing::Test {
 };
 
 std::string lookUp() {
-    int n = getInstallDir(nullptr);
+    int n = logcollect::getInstallDir(nullptr);
     if (n < 1) {
         return "(none)";
     }
     std::vector<char> buffer(static_cast<std::size_t>(n) + 1);
-    EXPECT_EQ(getInstallDir(buffer.data()), n);
+    EXPECT_EQ(logcollect::getInstallDir(buffer.data()), n);
     return buffer.data();
 }
 
@@ -83,8 +83,8 @@ TEST_F(RegistryWin, InstallDirFromTheAppPathsKey) {
     }
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey);
     char buffer[4] = "##";
-    EXPECT_EQ(getInstallDir(nullptr), 0);
-    EXPECT_EQ(getInstallDir(buffer), 0);
+    EXPECT_EQ(logcollect::getInstallDir(nullptr), 0);
+    EXPECT_EQ(logcollect::getInstallDir(buffer), 0);
     EXPECT_EQ(buffer[0], '\0');
 }
 
@@ -102,21 +102,21 @@ TEST_F(RegistryWin, CollectsFromTheRegisteredTree) {
     std::vector<std::string> expected;
     char found[260];
     std::string installDir = tree.root + "\\";
-    for (const char* name : logFileNames) {
-        if (findFileInTree(installDir.c_str(), name, found) ||
-            findFileInTree(program, name, found)) {
+    for (const char* name : logcollect::logFileNames) {
+        if (logcollect::findFileInTree(installDir.c_str(), name, found) ||
+            logcollect::findFileInTree(program, name, found)) {
             expected.push_back(found);
         }
     }
 
     MapiFileDesc* list = nullptr;
-    int count = collectLogs(&list);
+    int count = logcollect::collectLogs(&list);
     std::vector<std::string> got;
     for (int i = 0; i < count; ++i) {
         EXPECT_EQ(list[i].nPosition, 0xFFFFFFFFul);
         got.push_back(list[i].lpszPathName);
     }
-    freeLogs(list, count);
+    logcollect::freeLogs(list, count);
     EXPECT_EQ(got, expected);
     std::string doubled = tree.root + "\\\\jre\\JAVA.LOG";
     EXPECT_NE(std::find(got.begin(), got.end(), doubled), got.end()) << java;

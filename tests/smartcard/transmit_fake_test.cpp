@@ -86,7 +86,7 @@ TEST_F(Transmit, FailedTransmitReturnsTheStatusAndStillMeasures) {
     unsigned long length = sizeof response;
     ASSERT_EQ(0u, send(&length));
     EXPECT_EQ(15, adm.getTransmitTime());
-    fake::pcsc().transmitStatus = SCARD_W_REMOVED_CARD;
+    fake::pcsc().fail(platform::pcsc::transmitSlot, SCARD_W_REMOVED_CARD);
     EXPECT_EQ(static_cast<unsigned long>(SCARD_W_REMOVED_CARD), send(&length));
     EXPECT_EQ(42, adm.getTransmitTime());
 }

@@ -1,8 +1,8 @@
 // The tree search on POSIX-only kinds of entries: fifos, sockets, links and
 // paths longer than the result buffer.
-#include "find_file.h"
+#include "logcollect/find_file.h"
 #include "test_tree.h"
-#include "tree_search.h"
+#include "logcollect/tree_search.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+using test_tree::find;
 using test_tree::join;
 using test_tree::makeDir;
 using test_tree::writeFile;
@@ -28,25 +29,12 @@ struct FindFilePosix : ::testing::Test {
 // One name through the walk itself, which also tells how many directories
 // it listed.
 std::string search(const std::string& dir, const char* name, unsigned long* listed) {
-    char result[kFoundPathRoom] = "(none)";
+    char result[logcollect::kFoundPathRoom] = "(none)";
     char* results[] = {result};
     bool wanted = true;
-    TreeSearch walk{&name, results, &wanted, 1, 1, 0};
-    searchTree(dir.c_str(), walk);
+    logcollect::TreeSearch walk{&name, results, &wanted, 1, 1, 0};
+    logcollect::searchTree(dir.c_str(), walk);
     *listed = walk.directoriesListed;
-    return result;
-}
-
-std::string find(const std::string& dir, const char* name) {
-    char result[300];
-    std::memset(result, '#', sizeof result);
-    if (!findFileInTree(dir.c_str(), name, result)) {
-        EXPECT_EQ(result[0], '#');
-        return "(none)";
-    }
-    for (std::size_t i = 260; i < sizeof result; ++i) {
-        EXPECT_EQ(result[i], '#') << "write past the 260-byte result at " << i;
-    }
     return result;
 }
 

@@ -1,8 +1,8 @@
 // The tree search on Windows: attribute bits set through the platform and
 // a file another handle holds open for writing.
-#include "find_file.h"
+#include "logcollect/find_file.h"
 #include "test_tree.h"
-#include "tree_search.h"
+#include "logcollect/tree_search.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+using test_tree::find;
 using test_tree::join;
 using test_tree::makeDir;
 using test_tree::writeFile;
@@ -22,16 +23,6 @@ struct FindFileWin : ::testing::Test {
     test_tree::Tree tree;
     const std::string& root = tree.root;
 };
-
-std::string find(const std::string& dir, const char* name) {
-    char result[260];
-    std::memset(result, '#', sizeof result);
-    if (!findFileInTree(dir.c_str(), name, result)) {
-        EXPECT_EQ(result[0], '#');
-        return "(none)";
-    }
-    return result;
-}
 
 } // namespace
 
@@ -109,7 +100,8 @@ TEST_F(FindFileWin, DoubleByteCharactersCompareAsOneCharacter) {
         {"\x83\x41", "\x83\x41x", false},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(namesEqual(row.entry, row.sought), row.equal) << row.entry << " " << row.sought;
+        EXPECT_EQ(logcollect::namesEqual(row.entry, row.sought), row.equal)
+            << row.entry << " " << row.sought;
     }
     std::string path = writeFile(root, "\x83\x41.log", "x");
     EXPECT_EQ(find(root, "\x83\x61.log"), "(none)");

@@ -1,10 +1,15 @@
 #pragma once
-// An in-memory registry for the tests, linked in place of the platform's.
+// An in-memory registry for the tests, linked in place of the platform's
+// (platform/registry.h): keys under HKEY_LOCAL_MACHINE with their values,
+// failures and growth scripted, opens and closes counted.
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
 
-struct FakeRegistry {
+namespace fake {
+
+struct Registry {
     using Values = std::map<std::string, std::vector<unsigned char>>; // "" names the default
     std::map<std::string, Values> keys;
     long sizeQueryStatus = 0;           // non-zero: length queries fail with it
@@ -23,5 +28,7 @@ struct FakeRegistry {
 };
 
 // The one fake every registry operation of the test binary uses; tests
-// reset it with fakeRegistry() = FakeRegistry().
-FakeRegistry& fakeRegistry();
+// reset it with fake::registry() = fake::Registry().
+Registry& registry();
+
+} // namespace fake

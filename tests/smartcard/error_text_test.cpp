@@ -1,6 +1,6 @@
 // The error box's message for a status: exact texts, the table's edges, and
 // the composed first line.
-#include "error_text.h"
+#include "smartcard/error_text.h"
 
 #include <gtest/gtest.h>
 

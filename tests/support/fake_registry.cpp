@@ -5,15 +5,19 @@
 #include <algorithm>
 #include <cstring>
 
-FakeRegistry& fakeRegistry() {
-    static FakeRegistry registry;
+namespace fake {
+
+Registry& registry() {
+    static Registry registry;
     return registry;
 }
+
+} // namespace fake
 
 namespace platform {
 
 long registryOpenKey(const char* subKey, RegistryKey* key) {
-    FakeRegistry& fake = fakeRegistry();
+    fake::Registry& fake = fake::registry();
     auto found = fake.keys.find(subKey);
     if (found == fake.keys.end()) {
         *key = nullptr;
@@ -28,8 +32,8 @@ long registryOpenKey(const char* subKey, RegistryKey* key) {
 // contents undefined (here: scribbled over) when the value does not fit.
 long registryQueryValue(RegistryKey key, const char* name, unsigned char* data,
                         unsigned long* size) {
-    FakeRegistry& fake = fakeRegistry();
-    auto& values = *static_cast<FakeRegistry::Values*>(key);
+    fake::Registry& fake = fake::registry();
+    auto& values = *static_cast<fake::Registry::Values*>(key);
     auto found = values.find(name ? name : "");
     if (found == values.end())
         return kRegistryNotFound;
@@ -54,7 +58,7 @@ long registryQueryValue(RegistryKey key, const char* name, unsigned char* data,
 }
 
 void registryCloseKey(RegistryKey) {
-    ++fakeRegistry().closes;
+    ++fake::registry().closes;
 }
 
 } // namespace platform

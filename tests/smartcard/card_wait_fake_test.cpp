@@ -31,7 +31,7 @@ class CardWait : public ::testing::Test {
             delete adm;
         }
         EXPECT_EQ(0u, fake::pcsc().openContextCount()) << "a context was not released";
-        EXPECT_EQ(0, fake::pcsc().libraryReferences) << "a library reference was kept";
+        EXPECT_EQ(0, fake::pcsc().references()) << "a library reference was kept";
     }
     // Starts an asynchronous wait and waits for its thread to end.
     void runToEnd(int thread) {
@@ -173,7 +173,7 @@ TEST_F(CardWait, ThreadOutlivesTheObjectThatStartedIt) {
     adm->resourceManagerDisconnect();
     delete adm;
     adm = nullptr;
-    EXPECT_EQ(1, fake::pcsc().libraryReferences) << "the thread's own reference";
+    EXPECT_EQ(1, fake::pcsc().references()) << "the thread's own reference";
     fake::pcsc().answer(SCARD_S_SUCCESS, kPresent);
     ASSERT_TRUE(fake::waitForThreadsEnded(1));
     EXPECT_EQ(1u, fake::deliveries().size());
@@ -183,7 +183,7 @@ TEST_F(CardWait, ThreadThatCannotStartGivesBackWhatWasTaken) {
     fake::failNextThreadStart();
     EXPECT_EQ(-1, adm->waitForCardInsert(100, kWindow, kMessage));
     EXPECT_EQ(1u, fake::pcsc().openContextCount()) << "the thread's context was released";
-    EXPECT_EQ(1, fake::pcsc().libraryReferences);
+    EXPECT_EQ(1, fake::pcsc().references());
     EXPECT_TRUE(fake::pcsc().waits.empty());
     // The next start works again.
     fake::pcsc().answer(SCARD_S_SUCCESS, kPresent);
@@ -195,14 +195,14 @@ TEST_F(CardWait, ThreadThatCannotStartGivesBackWhatWasTaken) {
 // the wait reports -1, and the reader list and library reference taken for
 // it are given back (TearDown checks the contexts and references).
 TEST_F(CardWait, ContextThatCannotBeEstablishedStartsNoThread) {
-    fake::pcsc().establishStatus = SCARD_E_NO_MEMORY;
+    fake::pcsc().fail(platform::pcsc::establishContextSlot, SCARD_E_NO_MEMORY);
     fake::pcsc().answer(SCARD_S_SUCCESS, kPresent);
     EXPECT_EQ(-1, adm->waitForCardInsert(100, kWindow, kMessage));
     EXPECT_EQ(-1, adm->waitForCardRemove(100, kWindow, kMessage));
     EXPECT_EQ(0, fake::threadsStarted());
     EXPECT_TRUE(fake::pcsc().waits.empty());
     EXPECT_TRUE(fake::deliveries().empty());
-    EXPECT_EQ(1, fake::pcsc().libraryReferences) << "only the object's own";
+    EXPECT_EQ(1, fake::pcsc().references()) << "only the object's own";
 }
 
 // When no reader list can be had, no wait asks the platform to watch a
@@ -224,9 +224,9 @@ TEST(CardWaitWithoutReaders, EveryWaitFailsAndGivesBackWhatItTook) {
          SCARD_S_SUCCESS},
         {"listing fails and reports a length", SCARD_E_NO_READERS_AVAILABLE, 40, "", "",
          SCARD_S_SUCCESS},
-        {"empty list", SCARD_S_SUCCESS, 0, std::string(1, '\0'), "", SCARD_S_SUCCESS},
-        {"list grows before the fill", SCARD_S_SUCCESS, 0, std::string("R1\0", 3) + '\0',
-         std::string("R1\0R2 longer\0", 13) + '\0', SCARD_S_SUCCESS},
+        {"empty list", SCARD_S_SUCCESS, 0, "", "", SCARD_S_SUCCESS},
+        {"list grows before the fill", SCARD_S_SUCCESS, 0, std::string("R1\0", 3),
+         std::string("R1\0R2 longer\0", 13), SCARD_S_SUCCESS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,9 +235,10 @@ TEST(CardWaitWithoutReaders, EveryWaitFailsAndGivesBackWhatItTook) {
         {
             CSCAdm adm;
             ASSERT_EQ(0u, adm.open());
-            pc.readers = c.readers;
+            pc.readerLists = {c.readers};
             pc.readersAtFill = c.readersAtFill;
-            pc.releaseStatus = c.releaseStatus;
+            pc.fail(platform::pcsc::releaseContextSlot, c.releaseStatus);
+            pc.writeLengthOnFailure = true;
             pc.lengthOnFailure = c.lengthOnFailure;
             // Only the object's context (the one its listing used) may be
             // left open after a wait.
@@ -252,10 +253,10 @@ TEST(CardWaitWithoutReaders, EveryWaitFailsAndGivesBackWhatItTook) {
             // A context of the object's own for each wait, whatever the
             // last wait's listing did with the previous one.
             auto freshContext = [&] {
-                pc.listStatus = SCARD_S_SUCCESS;
+                pc.fail(platform::pcsc::listReadersSlot, SCARD_S_SUCCESS);
                 adm.resourceManagerDisconnect();
                 ASSERT_EQ(0u, adm.resourceManagerConnect());
-                pc.listStatus = c.listStatus;
+                pc.fail(platform::pcsc::listReadersSlot, c.listStatus);
             };
 
             // A context released twice may be another thread's by then: a
@@ -283,11 +284,11 @@ TEST(CardWaitWithoutReaders, EveryWaitFailsAndGivesBackWhatItTook) {
 
             EXPECT_TRUE(pc.waits.empty()) << "a wait was made without a reader";
             EXPECT_EQ(0, fake::threadsStarted());
-            EXPECT_EQ(1, pc.libraryReferences) << "only the object's own reference";
+            EXPECT_EQ(1, pc.references()) << "only the object's own reference";
             adm.resourceManagerDisconnect();
         }
         EXPECT_EQ(0u, pc.openContextCount());
-        EXPECT_EQ(0, pc.libraryReferences);
+        EXPECT_EQ(0, pc.references());
     }
 }
 

@@ -1,0 +1,309 @@
+#include "fake_pcsc.h"
+
+#include "platform/dynlib.h"
+
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+namespace fake {
+
+namespace {
+
+// Never destroyed: a notification thread may call in while the process
+// exits.
+Pcsc& state = *new Pcsc;
+char handleTag; // the library's handle is this object's address
+
+using Guard = std::lock_guard<kit_sync::mutex>;
+
+std::string text(unsigned long value) {
+    return std::to_string(value);
+}
+
+// With the lock held.
+void record(const std::string& line) {
+    state.calls.push_back(line);
+    if (state.references() <= 0)
+        ++state.callsWhileUnloaded;
+}
+
+// With the lock held: the scripted failure of the slot's entry point, or
+// success.
+LONG scripted(platform::pcsc::Slot slot) {
+    auto failure = state.failures.find(platform::pcsc::entryPointNames[slot]);
+    return failure == state.failures.end() ? SCARD_S_SUCCESS : failure->second;
+}
+
+using namespace platform::pcsc;
+
+LONG KIT_PCSC_CALL establishContext(DWORD scope, LPCVOID reserved1, LPCVOID reserved2,
+                                    LPSCARDCONTEXT context) {
+    Guard guard(state.lock);
+    record("SCardEstablishContext " + text(scope) + (reserved1 ? " set" : " null") +
+           (reserved2 ? " set" : " null"));
+    ++state.establishCalls;
+    *context = 0; // cleared on failure, as pcsc-lite does
+    if (LONG status = scripted(establishContextSlot))
+        return status;
+    *context = state.lastContext = state.nextContext++;
+    state.openContexts.insert(*context);
+    return SCARD_S_SUCCESS;
+}
+
+LONG KIT_PCSC_CALL releaseContext(SCARDCONTEXT context) {
+    Guard guard(state.lock);
+    record("SCardReleaseContext " + text(context));
+    if (state.openContexts.erase(context) == 0) {
+        ++state.staleReleases;
+        return SCARD_E_INVALID_HANDLE;
+    }
+    return scripted(releaseContextSlot);
+}
+
+LONG KIT_PCSC_CALL listReaders(SCARDCONTEXT context, LPCSTR groups, LPSTR readers, LPDWORD length) {
+    Guard guard(state.lock);
+    record("SCardListReaders " + text(context) + (groups ? " groups" : " null") +
+           (readers ? " buffer " + text(*length) : std::string(" null")));
+    state.listContexts.push_back(context);
+    size_t call = static_cast<size_t>(state.listCalls++);
+    LONG status = call < state.listStatuses.size() ? state.listStatuses[call] : SCARD_S_SUCCESS;
+    if (status == SCARD_S_SUCCESS)
+        status = scripted(listReadersSlot);
+    if (status != SCARD_S_SUCCESS) {
+        if (state.writeLengthOnFailure)
+            *length = state.lengthOnFailure;
+        return status;
+    }
+    const std::string& list =
+        readers && !state.readersAtFill.empty()
+            ? state.readersAtFill
+            : state.readerLists[call < state.readerLists.size() ? call
+                                                                : state.readerLists.size() - 1];
+    DWORD needed = static_cast<DWORD>(list.size() + 1);
+    if (readers && *length < needed) {
+        *length = needed;
+        return SCARD_E_INSUFFICIENT_BUFFER;
+    }
+    if (readers)
+        std::memcpy(readers, list.c_str(), needed);
+    *length = needed;
+    return SCARD_S_SUCCESS;
+}
+
+LONG KIT_PCSC_CALL getStatusChange(SCARDCONTEXT context, DWORD timeout, ReaderState* readers,
+                                   DWORD count) {
+    std::function<void()> hook;
+    {
+        Guard guard(state.lock);
+        record("SCardGetStatusChange " + text(context) + " " + text(timeout) + " " + text(count));
+        state.waits.push_back({context, timeout, count == 1 ? readers[0].szReader : "",
+                               readers[0].dwCurrentState, state.references()});
+        state.changed.notify_all();
+        hook = std::move(state.duringStatusChange);
+        state.duringStatusChange = nullptr;
+    }
+    if (hook)
+        hook(); // it may call in itself
+    std::unique_lock<kit_sync::mutex> guard(state.lock);
+    if (!state.openContexts.count(context))
+        return SCARD_E_INVALID_HANDLE;
+    if (LONG status = scripted(getStatusChangeSlot))
+        return status;
+    auto limit = std::chrono::milliseconds(timeout < 10000 ? timeout : 10000);
+    if (!state.changed.wait_for(guard, limit, [] { return !state.answers.empty(); }))
+        return SCARD_E_TIMEOUT;
+    WaitAnswer a = state.answers.front();
+    state.answers.pop_front();
+    if (a.status == SCARD_S_SUCCESS)
+        readers[0].dwEventState = a.eventState;
+    return a.status;
+}
+
+LONG KIT_PCSC_CALL connect(SCARDCONTEXT context, LPCSTR reader, DWORD shareMode,
+                           DWORD preferredProtocols, LPSCARDHANDLE card, LPDWORD activeProtocol) {
+    Guard guard(state.lock);
+    record("SCardConnect " + text(context) + " " + reader + " " + text(shareMode) + " " +
+           text(preferredProtocols));
+    *card = 0; // as pcsc-lite does, also when the connect fails
+    if (LONG status = scripted(connectSlot))
+        return status;
+    *card = state.nextCard++;
+    *activeProtocol = SCARD_PROTOCOL_T1;
+    return SCARD_S_SUCCESS;
+}
+
+LONG KIT_PCSC_CALL disconnect(SCARDHANDLE card, DWORD disposition) {
+    Guard guard(state.lock);
+    record("SCardDisconnect " + text(card) + " " + text(disposition));
+    return scripted(disconnectSlot);
+}
+
+LONG KIT_PCSC_CALL beginTransaction(SCARDHANDLE card) {
+    Guard guard(state.lock);
+    record("SCardBeginTransaction " + text(card));
+    return scripted(beginTransactionSlot);
+}
+
+LONG KIT_PCSC_CALL endTransaction(SCARDHANDLE card, DWORD disposition) {
+    Guard guard(state.lock);
+    record("SCardEndTransaction " + text(card) + " " + text(disposition));
+    return scripted(endTransactionSlot);
+}
+
+LONG KIT_PCSC_CALL status(SCARDHANDLE card, LPSTR name, LPDWORD nameLength, LPDWORD cardState,
+                          LPDWORD protocol, LPBYTE atr, LPDWORD atrLength) {
+    Guard guard(state.lock);
+    record("SCardStatus " + text(card) + " " + text(*nameLength));
+    if (LONG failure = scripted(statusSlot))
+        return failure;
+    std::strcpy(name, "Reader A");
+    *nameLength = 9;
+    *cardState = SCARD_SPECIFIC;
+    *protocol = SCARD_PROTOCOL_T1;
+    static const unsigned char answer[] = {0x3B, 0x02, 0x14, 0x50};
+    if (*atrLength < sizeof answer)
+        return SCARD_E_INSUFFICIENT_BUFFER;
+    std::memcpy(atr, answer, sizeof answer);
+    *atrLength = sizeof answer;
+    return SCARD_S_SUCCESS;
+}
+
+LONG KIT_PCSC_CALL transmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendRecord, LPCBYTE command,
+                            DWORD commandLength, SCARD_IO_REQUEST* receiveRecord, LPBYTE response,
+                            LPDWORD responseLength) {
+    Guard guard(state.lock);
+    record("SCardTransmit " + text(card) + " " + text(commandLength));
+    state.transmits.push_back({card, *sendRecord, receiveRecord == nullptr,
+                               std::vector<unsigned char>(command, command + commandLength)});
+    if (LONG failure = scripted(transmitSlot))
+        return failure;
+    if (*responseLength < state.response.size())
+        return SCARD_E_INSUFFICIENT_BUFFER;
+    std::memcpy(response, state.response.data(), state.response.size());
+    *responseLength = static_cast<DWORD>(state.response.size());
+    return SCARD_S_SUCCESS;
+}
+
+// An entry point of the list without a function above: records its name
+// and answers its scripted failure, else success.
+template <Slot slot, class Fn> struct Unscripted;
+template <Slot slot, class... Args> struct Unscripted<slot, LONG(KIT_PCSC_CALL*)(Args...)> {
+    static LONG KIT_PCSC_CALL call(Args...) {
+        Guard guard(state.lock);
+        record(entryPointNames[slot]);
+        return scripted(slot);
+    }
+};
+template <Slot slot> struct Export {
+    static void* function() {
+        return reinterpret_cast<void*>(&Unscripted<slot, typename EntryPoint<slot>::Fn>::call);
+    }
+};
+// Typed here so that a fake whose signature differs from the platform's
+// does not compile.
+#define FAKE_EXPORT(member)                                                                        \
+    template <> struct Export<member##Slot> {                                                      \
+        static void* function() {                                                                  \
+            EntryPoint<member##Slot>::Fn typed = member;                                           \
+            return reinterpret_cast<void*>(typed);                                                 \
+        }                                                                                          \
+    };
+FAKE_EXPORT(establishContext)
+FAKE_EXPORT(releaseContext)
+FAKE_EXPORT(listReaders)
+FAKE_EXPORT(getStatusChange)
+FAKE_EXPORT(connect)
+FAKE_EXPORT(disconnect)
+FAKE_EXPORT(beginTransaction)
+FAKE_EXPORT(endTransaction)
+FAKE_EXPORT(status)
+FAKE_EXPORT(transmit)
+#undef FAKE_EXPORT
+
+void* exportNamed(const char* name) {
+    void* const bySlot[slotCount] = {
+#define FAKE_TABLE_ROW(member, windowsName, pcscLiteName) Export<member##Slot>::function(),
+        KIT_PCSC_ENTRY_POINTS(FAKE_TABLE_ROW)
+#undef FAKE_TABLE_ROW
+    };
+    for (int slot = 0; slot < slotCount; ++slot) {
+        if (std::strcmp(name, entryPointNames[slot]) == 0)
+            return bySlot[slot];
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Pcsc::fail(platform::pcsc::Slot slot, LONG status) {
+    Guard guard(lock);
+    if (status == SCARD_S_SUCCESS)
+        failures.erase(entryPointNames[slot]);
+    else
+        failures[entryPointNames[slot]] = status;
+}
+
+void Pcsc::answer(LONG status, DWORD eventState) {
+    Guard guard(lock);
+    answers.push_back({status, eventState});
+    changed.notify_all();
+}
+
+bool Pcsc::waitForWaits(size_t n) {
+    std::unique_lock<kit_sync::mutex> guard(lock);
+    return changed.wait_for(guard, std::chrono::seconds(10), [&] { return waits.size() >= n; });
+}
+
+size_t Pcsc::openContextCount() {
+    Guard guard(lock);
+    return openContexts.size();
+}
+
+Pcsc& reset() {
+    Guard guard(state.lock);
+    int references = state.references();
+    static_cast<Script&>(state) = Script{};
+    state.loads = references;
+    return state;
+}
+
+Pcsc& pcsc() {
+    return state;
+}
+
+void setLibraryPresent(bool present) {
+    Guard guard(state.lock);
+    state.loadable = present;
+}
+
+} // namespace fake
+
+namespace platform {
+
+LibraryHandle loadLibrary(const char* name) {
+    fake::Guard guard(fake::state.lock);
+    if (!fake::state.loadable || std::strcmp(name, pcsc::libraryName) != 0)
+        return nullptr;
+    ++fake::state.loads;
+    return &fake::handleTag;
+}
+
+void* librarySymbol(LibraryHandle library, const char* name) {
+    fake::Guard guard(fake::state.lock);
+    fake::state.lookups.push_back(name);
+    if (library != &fake::handleTag || fake::state.references() <= 0 ||
+        fake::state.missingNames.count(name))
+        return nullptr;
+    return fake::exportNamed(name);
+}
+
+void freeLibrary(LibraryHandle library) {
+    fake::Guard guard(fake::state.lock);
+    if (library == &fake::handleTag && fake::state.references() > 0)
+        ++fake::state.frees;
+    else
+        ++fake::state.strayFrees;
+}
+
+} // namespace platform
