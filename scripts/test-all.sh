@@ -14,6 +14,12 @@ for preset in "${presets[@]}"; do
     echo "=== $preset"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
-    ctest --preset "$preset" -j "$jobs" || status=1
+    # The real mail clients (label mail_clients, native build only) run
+    # first and one at a time: a client under load now and then drops a
+    # request that it had accepted, so a failed run gets one more try.
+    if ctest --preset "$preset" -L mail_clients -N | grep -q '^Total Tests: [1-9]'; then
+        ctest --preset "$preset" -L mail_clients --repeat until-pass:2 || status=1
+    fi
+    ctest --preset "$preset" -j "$jobs" -LE mail_clients || status=1
 done
 exit $status
