@@ -47,12 +47,6 @@ unsigned long CSCAdm::resourceManagerDisconnect() {
     return releaseContext(context);
 }
 
-// A failed listing gives the context up; the caller learns the release's
-// status, and establishes a new context before going on.
-static unsigned long releaseAfterFailedListing(SCARDCONTEXT context) {
-    return releaseContext(context);
-}
-
 namespace kvarsel {
 
 // The size query always runs first and overwrites *length. On the fill call
@@ -60,7 +54,9 @@ namespace kvarsel {
 // it is not written; the caller gets SCARD_E_INSUFFICIENT_BUFFER and the new
 // size, and the context stays. A length of (unsigned long)-1 would ask the
 // platform to allocate the list (SCARD_AUTOALLOCATE), which the caller
-// could never free: it is refused, and nothing is called or changed.
+// could never free: it is refused, and nothing is called or changed. A
+// failed listing gives the context up; the caller learns the release's
+// status, and establishes a new context before going on.
 unsigned long listReadersOn(SCARDCONTEXT context, char** readers, unsigned long* length,
                             unsigned long& listingStatus) {
     listingStatus = SCARD_S_SUCCESS;
@@ -80,7 +76,7 @@ unsigned long listReadersOn(SCARDCONTEXT context, char** readers, unsigned long*
         return status;
     if (status != SCARD_S_SUCCESS) {
         listingStatus = status;
-        return releaseAfterFailedListing(context);
+        return releaseContext(context);
     }
     if (!buffer)
         return SCARD_S_SUCCESS;
@@ -95,7 +91,7 @@ unsigned long listReadersOn(SCARDCONTEXT context, char** readers, unsigned long*
         return status;
     if (status != SCARD_S_SUCCESS) {
         listingStatus = status;
-        return releaseAfterFailedListing(context);
+        return releaseContext(context);
     }
     return SCARD_S_SUCCESS;
 }

@@ -11,12 +11,4 @@ int formatTextV(char* destination, size_t room, const char* format, va_list argu
     return written;
 }
 
-int formatText(char* destination, size_t room, const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    int written = formatTextV(destination, room, format, arguments);
-    va_end(arguments);
-    return written;
-}
-
 } // namespace platform

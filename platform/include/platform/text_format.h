@@ -16,6 +16,16 @@ int formatTextV(char* destination, size_t room, const char* format, va_list argu
 #if defined(__GNUC__)
 __attribute__((format(printf, 3, 4)))
 #endif
-int formatText(char* destination, size_t room, const char* format, ...);
+inline int
+formatText(char* destination, size_t room, const char* format, ...);
+
+// One definition for every platform, over its formatTextV.
+inline int formatText(char* destination, size_t room, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    int written = formatTextV(destination, room, format, arguments);
+    va_end(arguments);
+    return written;
+}
 
 } // namespace platform
