@@ -2,8 +2,8 @@
 // The PC/SC entry points that the smart-card library binds, in binding
 // order: the one list from which the slots, their names on each platform,
 // their types, the bound table and the test doubles' tables are made.
-// Adding an entry point is one line here (then its method, its test and the
-// Windows double's export).
+// Adding an entry point is one line here (then its method and its test;
+// both test doubles export it from this list).
 //
 // X(member, Windows name, pcsc-lite name): Windows exports the single-byte
 // ("A") variant where a call takes text; pcsc-lite names the same operation

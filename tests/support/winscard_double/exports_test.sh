@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The winscard.dll double exports every entry point of the one list
 # (platform/pcsc_entry_points.h), by its Windows name, and nothing else
-# besides its own kit* controls: an entry point added to the list without
-# its function and .def line in the double fails here, not as an unbound
-# slot in some Wine test.
+# besides its own kit* controls. The double's exports are made from the
+# list; this checks that the making works (a name dropped or mangled fails
+# here, not as an unbound slot in some Wine test).
 #   exports_test.sh SOURCE_DIR winscard.dll
 set -euo pipefail
 list=$1/platform/include/platform/pcsc_entry_points.h

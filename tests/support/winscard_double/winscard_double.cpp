@@ -1,10 +1,12 @@
-// A winscard.dll of our own for Windows tests under Wine: the PC/SC entry
-// points of platform/pcsc_entry_points.h (each also in winscard.def) over a
+// A winscard.dll of our own for Windows tests under Wine: every PC/SC entry
+// point of platform/pcsc_entry_points.h, exported from that list, over a
 // scripted set of readers and one card, recording every call. See
 // winscard_double.h for the scenario.
 #include "winscard_double.h"
 
-#include <winscard.h>
+#include "test_sync.h"
+
+#include "platform/pcsc.h"
 
 #include <cctype>
 #include <chrono>
@@ -12,10 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include "test_sync.h"
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -200,235 +202,302 @@ std::string number(unsigned long value) {
     return std::to_string(value);
 }
 
-} // namespace
+using namespace platform::pcsc;
 
-extern "C" {
-
-LONG WINAPI SCardEstablishContext(DWORD scope, LPCVOID, LPCVOID, LPSCARDCONTEXT context) {
-    State& s = state();
-    std::lock_guard<kit_sync::mutex> guard(s.lock);
-    loaded();
-    record(s, "SCardEstablishContext " + number(scope));
-    if (LONG status = scripted(s, "SCardEstablishContext"))
-        return status;
-    *context = s.nextContext++;
-    s.contexts.insert(*context);
-    return SCARD_S_SUCCESS;
+// " 5" for a number, " null" or " set" for a pointer.
+template <class T> std::string describe(T value) {
+    if constexpr (std::is_pointer_v<T>)
+        return value ? " set" : " null";
+    else
+        return " " + number(static_cast<unsigned long>(value));
 }
 
-LONG WINAPI SCardReleaseContext(SCARDCONTEXT context) {
-    State& s = state();
-    std::lock_guard<kit_sync::mutex> guard(s.lock);
-    loaded();
-    record(s, "SCardReleaseContext " + number(context));
-    if (LONG status = scripted(s, "SCardReleaseContext"))
-        return status;
-    if (!s.contexts.erase(context))
-        return SCARD_E_INVALID_HANDLE;
-    s.changed.notify_all();
-    return SCARD_S_SUCCESS;
-}
-
-LONG WINAPI SCardListReadersA(SCARDCONTEXT context, LPCSTR, LPSTR readers, LPDWORD length) {
-    State& s = state();
-    std::lock_guard<kit_sync::mutex> guard(s.lock);
-    loaded();
-    record(s, "SCardListReadersA " + number(context) +
-                  (readers ? " buffer " + number(*length) : std::string(" null")));
-    if (LONG status = scripted(s, "SCardListReadersA"))
-        return status;
-    if (!s.contexts.count(context))
-        return SCARD_E_INVALID_HANDLE;
-    if (s.scenario.readers.empty())
-        return SCARD_E_NO_READERS_AVAILABLE;
-    std::string list;
-    for (const Reader& r : s.scenario.readers)
-        list += r.name + '\0';
-    DWORD needed = static_cast<DWORD>(list.size() + 1);
-    if (readers && *length < needed) {
-        *length = needed;
-        return SCARD_E_INSUFFICIENT_BUFFER;
+// What an entry point does. One without a behaviour of its own below
+// records its call ("SCardCancel 1") and answers its scripted failure or
+// success, so that an entry point added to the list is exported at once.
+template <Slot slot> struct Entry {
+    template <class... Args> static LONG call(Args... args) {
+        State& s = state();
+        std::lock_guard<kit_sync::mutex> guard(s.lock);
+        loaded();
+        record(s, entryPointNames[slot] + (std::string() + ... + describe(args)));
+        return scripted(s, entryPointNames[slot]);
     }
-    if (readers)
-        std::memcpy(readers, list.c_str(), needed);
-    *length = needed;
-    return SCARD_S_SUCCESS;
-}
+};
+
+template <> struct Entry<establishContextSlot> {
+    static LONG call(DWORD scope, LPCVOID, LPCVOID, LPSCARDCONTEXT context) {
+        State& s = state();
+        std::lock_guard<kit_sync::mutex> guard(s.lock);
+        loaded();
+        record(s, "SCardEstablishContext " + number(scope));
+        if (LONG status = scripted(s, "SCardEstablishContext"))
+            return status;
+        *context = s.nextContext++;
+        s.contexts.insert(*context);
+        return SCARD_S_SUCCESS;
+    }
+};
+
+template <> struct Entry<releaseContextSlot> {
+    static LONG call(SCARDCONTEXT context) {
+        State& s = state();
+        std::lock_guard<kit_sync::mutex> guard(s.lock);
+        loaded();
+        record(s, "SCardReleaseContext " + number(context));
+        if (LONG status = scripted(s, "SCardReleaseContext"))
+            return status;
+        if (!s.contexts.erase(context))
+            return SCARD_E_INVALID_HANDLE;
+        s.changed.notify_all();
+        return SCARD_S_SUCCESS;
+    }
+};
+
+template <> struct Entry<listReadersSlot> {
+    static LONG call(SCARDCONTEXT context, LPCSTR, LPSTR readers, LPDWORD length) {
+        State& s = state();
+        std::lock_guard<kit_sync::mutex> guard(s.lock);
+        loaded();
+        record(s, "SCardListReadersA " + number(context) +
+                      (readers ? " buffer " + number(*length) : std::string(" null")));
+        if (LONG status = scripted(s, "SCardListReadersA"))
+            return status;
+        if (!s.contexts.count(context))
+            return SCARD_E_INVALID_HANDLE;
+        if (s.scenario.readers.empty())
+            return SCARD_E_NO_READERS_AVAILABLE;
+        std::string list;
+        for (const Reader& r : s.scenario.readers)
+            list += r.name + '\0';
+        DWORD needed = static_cast<DWORD>(list.size() + 1);
+        if (readers && *length < needed) {
+            *length = needed;
+            return SCARD_E_INSUFFICIENT_BUFFER;
+        }
+        if (readers)
+            std::memcpy(readers, list.c_str(), needed);
+        *length = needed;
+        return SCARD_S_SUCCESS;
+    }
+};
 
 // Returns when a reader's state differs from the caller's current state,
 // as the platform does; waits for the scenario's next change otherwise.
-LONG WINAPI SCardGetStatusChangeA(SCARDCONTEXT context, DWORD timeout, LPSCARD_READERSTATEA states,
-                                  DWORD count) {
-    State& s = state();
-    std::unique_lock<kit_sync::mutex> guard(s.lock);
-    loaded();
-    std::ostringstream line;
-    line << "SCardGetStatusChangeA " << context << " " << timeout << " " << count;
-    for (DWORD i = 0; i < count; ++i)
-        line << " " << (states[i].szReader ? states[i].szReader : "(null)") << ":" << std::hex
-             << states[i].dwCurrentState << std::dec;
-    record(s, line.str());
-    if (LONG status = scripted(s, "SCardGetStatusChangeA"))
-        return status;
-    long limit = timeout == INFINITE ? s.scenario.cap : static_cast<long>(timeout);
-    long deadline = elapsed(s) + limit;
-    for (;;) {
-        if (s.stopped)
-            return SCARD_E_SERVICE_STOPPED;
+template <> struct Entry<getStatusChangeSlot> {
+    static LONG call(SCARDCONTEXT context, DWORD timeout, LPSCARD_READERSTATEA states,
+                     DWORD count) {
+        State& s = state();
+        std::unique_lock<kit_sync::mutex> guard(s.lock);
+        loaded();
+        std::ostringstream line;
+        line << "SCardGetStatusChangeA " << context << " " << timeout << " " << count;
+        for (DWORD i = 0; i < count; ++i)
+            line << " " << (states[i].szReader ? states[i].szReader : "(null)") << ":" << std::hex
+                 << states[i].dwCurrentState << std::dec;
+        record(s, line.str());
+        if (LONG status = scripted(s, "SCardGetStatusChangeA"))
+            return status;
+        long limit = timeout == INFINITE ? s.scenario.cap : static_cast<long>(timeout);
+        long deadline = elapsed(s) + limit;
+        for (;;) {
+            if (s.stopped)
+                return SCARD_E_SERVICE_STOPPED;
+            if (!s.contexts.count(context))
+                return SCARD_E_INVALID_HANDLE;
+            long now = elapsed(s);
+            bool differs = false;
+            long next = -1;
+            for (DWORD i = 0; i < count; ++i) {
+                const Reader* r = findReader(s, states[i].szReader);
+                if (!r)
+                    return SCARD_E_UNKNOWN_READER;
+                DWORD actual = readerState(*r, now);
+                DWORD current =
+                    states[i].dwCurrentState & 0xFFFF & ~static_cast<DWORD>(SCARD_STATE_CHANGED);
+                states[i].dwEventState = actual;
+                states[i].cbAtr = 0;
+                if (actual & SCARD_STATE_PRESENT) {
+                    states[i].cbAtr = static_cast<DWORD>(s.scenario.atr.size());
+                    std::memcpy(states[i].rgbAtr, s.scenario.atr.data(), s.scenario.atr.size());
+                }
+                if (current != actual) {
+                    states[i].dwEventState |= SCARD_STATE_CHANGED;
+                    differs = true;
+                }
+                long change = nextChange(*r, now);
+                if (change >= 0 && (next < 0 || change < next))
+                    next = change;
+            }
+            if (differs)
+                return SCARD_S_SUCCESS;
+            if (now >= deadline)
+                return timeout == INFINITE ? SCARD_E_SERVICE_STOPPED : SCARD_E_TIMEOUT;
+            long until = next >= 0 && next < deadline ? next : deadline;
+            s.changed.wait_for(guard, std::chrono::milliseconds(until - now));
+        }
+    }
+};
+
+template <> struct Entry<connectSlot> {
+    static LONG call(SCARDCONTEXT context, LPCSTR reader, DWORD shareMode, DWORD preferredProtocols,
+                     LPSCARDHANDLE card, LPDWORD activeProtocol) {
+        State& s = state();
+        std::lock_guard<kit_sync::mutex> guard(s.lock);
+        loaded();
+        record(s, "SCardConnectA " + number(context) + " " + (reader ? reader : "(null)") + " " +
+                      number(shareMode) + " " + number(preferredProtocols));
+        if (LONG status = scripted(s, "SCardConnectA"))
+            return status;
         if (!s.contexts.count(context))
             return SCARD_E_INVALID_HANDLE;
-        long now = elapsed(s);
-        bool differs = false;
-        long next = -1;
-        for (DWORD i = 0; i < count; ++i) {
-            const Reader* r = findReader(s, states[i].szReader);
-            if (!r)
-                return SCARD_E_UNKNOWN_READER;
-            DWORD actual = readerState(*r, now);
-            DWORD current =
-                states[i].dwCurrentState & 0xFFFF & ~static_cast<DWORD>(SCARD_STATE_CHANGED);
-            states[i].dwEventState = actual;
-            states[i].cbAtr = 0;
-            if (actual & SCARD_STATE_PRESENT) {
-                states[i].cbAtr = static_cast<DWORD>(s.scenario.atr.size());
-                std::memcpy(states[i].rgbAtr, s.scenario.atr.data(), s.scenario.atr.size());
-            }
-            if (current != actual) {
-                states[i].dwEventState |= SCARD_STATE_CHANGED;
-                differs = true;
-            }
-            long change = nextChange(*r, now);
-            if (change >= 0 && (next < 0 || change < next))
-                next = change;
-        }
-        if (differs)
-            return SCARD_S_SUCCESS;
-        if (now >= deadline)
-            return timeout == INFINITE ? SCARD_E_SERVICE_STOPPED : SCARD_E_TIMEOUT;
-        long until = next >= 0 && next < deadline ? next : deadline;
-        s.changed.wait_for(guard, std::chrono::milliseconds(until - now));
+        size_t index = 0;
+        const Reader* r = findReader(s, reader, &index);
+        if (!r)
+            return SCARD_E_UNKNOWN_READER;
+        if (!(readerState(*r, elapsed(s)) & SCARD_STATE_PRESENT))
+            return SCARD_E_NO_SMARTCARD;
+        if (!(preferredProtocols & s.scenario.protocol))
+            return SCARD_E_PROTO_MISMATCH;
+        *card = s.nextCard++;
+        s.cards[*card] = index;
+        *activeProtocol = s.scenario.protocol;
+        return SCARD_S_SUCCESS;
     }
-}
+};
 
-LONG WINAPI SCardConnectA(SCARDCONTEXT context, LPCSTR reader, DWORD shareMode,
-                          DWORD preferredProtocols, LPSCARDHANDLE card, LPDWORD activeProtocol) {
-    State& s = state();
-    std::lock_guard<kit_sync::mutex> guard(s.lock);
-    loaded();
-    record(s, "SCardConnectA " + number(context) + " " + (reader ? reader : "(null)") + " " +
-                  number(shareMode) + " " + number(preferredProtocols));
-    if (LONG status = scripted(s, "SCardConnectA"))
-        return status;
-    if (!s.contexts.count(context))
-        return SCARD_E_INVALID_HANDLE;
-    size_t index = 0;
-    const Reader* r = findReader(s, reader, &index);
-    if (!r)
-        return SCARD_E_UNKNOWN_READER;
-    if (!(readerState(*r, elapsed(s)) & SCARD_STATE_PRESENT))
-        return SCARD_E_NO_SMARTCARD;
-    if (!(preferredProtocols & s.scenario.protocol))
-        return SCARD_E_PROTO_MISMATCH;
-    *card = s.nextCard++;
-    s.cards[*card] = index;
-    *activeProtocol = s.scenario.protocol;
-    return SCARD_S_SUCCESS;
-}
+template <> struct Entry<disconnectSlot> {
+    static LONG call(SCARDHANDLE card, DWORD disposition) {
+        State& s = state();
+        std::lock_guard<kit_sync::mutex> guard(s.lock);
+        loaded();
+        record(s, "SCardDisconnect " + number(card) + " " + number(disposition));
+        if (LONG status = scripted(s, "SCardDisconnect"))
+            return status;
+        return s.cards.erase(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
+    }
+};
 
-LONG WINAPI SCardDisconnect(SCARDHANDLE card, DWORD disposition) {
-    State& s = state();
-    std::lock_guard<kit_sync::mutex> guard(s.lock);
-    loaded();
-    record(s, "SCardDisconnect " + number(card) + " " + number(disposition));
-    if (LONG status = scripted(s, "SCardDisconnect"))
-        return status;
-    return s.cards.erase(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
-}
+template <> struct Entry<beginTransactionSlot> {
+    static LONG call(SCARDHANDLE card) {
+        State& s = state();
+        std::lock_guard<kit_sync::mutex> guard(s.lock);
+        loaded();
+        record(s, "SCardBeginTransaction " + number(card));
+        if (LONG status = scripted(s, "SCardBeginTransaction"))
+            return status;
+        return s.cards.count(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
+    }
+};
 
-LONG WINAPI SCardBeginTransaction(SCARDHANDLE card) {
-    State& s = state();
-    std::lock_guard<kit_sync::mutex> guard(s.lock);
-    loaded();
-    record(s, "SCardBeginTransaction " + number(card));
-    if (LONG status = scripted(s, "SCardBeginTransaction"))
-        return status;
-    return s.cards.count(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
-}
+template <> struct Entry<endTransactionSlot> {
+    static LONG call(SCARDHANDLE card, DWORD disposition) {
+        State& s = state();
+        std::lock_guard<kit_sync::mutex> guard(s.lock);
+        loaded();
+        record(s, "SCardEndTransaction " + number(card) + " " + number(disposition));
+        if (LONG status = scripted(s, "SCardEndTransaction"))
+            return status;
+        return s.cards.count(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
+    }
+};
 
-LONG WINAPI SCardEndTransaction(SCARDHANDLE card, DWORD disposition) {
-    State& s = state();
-    std::lock_guard<kit_sync::mutex> guard(s.lock);
-    loaded();
-    record(s, "SCardEndTransaction " + number(card) + " " + number(disposition));
-    if (LONG status = scripted(s, "SCardEndTransaction"))
-        return status;
-    return s.cards.count(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
-}
+template <> struct Entry<statusSlot> {
+    static LONG call(SCARDHANDLE card, LPSTR name, LPDWORD nameLength, LPDWORD cardState,
+                     LPDWORD protocol, LPBYTE atr, LPDWORD atrLength) {
+        State& s = state();
+        std::lock_guard<kit_sync::mutex> guard(s.lock);
+        loaded();
+        record(s,
+               "SCardStatusA " + number(card) + " " + (nameLength ? number(*nameLength) : "null"));
+        if (LONG status = scripted(s, "SCardStatusA"))
+            return status;
+        auto c = s.cards.find(card);
+        if (c == s.cards.end())
+            return SCARD_E_INVALID_HANDLE;
+        const Reader& r = s.scenario.readers[c->second];
+        if (!(readerState(r, elapsed(s)) & SCARD_STATE_PRESENT))
+            return SCARD_W_REMOVED_CARD;
+        DWORD needed = static_cast<DWORD>(r.name.size() + 2);
+        if (name && nameLength && *nameLength < needed)
+            return SCARD_E_INSUFFICIENT_BUFFER;
+        if (atr && atrLength && *atrLength < s.scenario.atr.size())
+            return SCARD_E_INSUFFICIENT_BUFFER;
+        if (name && nameLength)
+            std::memcpy(name, (r.name + '\0').c_str(), needed);
+        if (nameLength)
+            *nameLength = needed;
+        if (cardState)
+            *cardState = SCARD_SPECIFIC;
+        if (protocol)
+            *protocol = s.scenario.protocol;
+        if (atr && atrLength)
+            std::memcpy(atr, s.scenario.atr.data(), s.scenario.atr.size());
+        if (atrLength)
+            *atrLength = static_cast<DWORD>(s.scenario.atr.size());
+        return SCARD_S_SUCCESS;
+    }
+};
 
-LONG WINAPI SCardStatusA(SCARDHANDLE card, LPSTR name, LPDWORD nameLength, LPDWORD cardState,
-                         LPDWORD protocol, LPBYTE atr, LPDWORD atrLength) {
-    State& s = state();
-    std::lock_guard<kit_sync::mutex> guard(s.lock);
-    loaded();
-    record(s, "SCardStatusA " + number(card) + " " + (nameLength ? number(*nameLength) : "null"));
-    if (LONG status = scripted(s, "SCardStatusA"))
-        return status;
-    auto c = s.cards.find(card);
-    if (c == s.cards.end())
-        return SCARD_E_INVALID_HANDLE;
-    const Reader& r = s.scenario.readers[c->second];
-    if (!(readerState(r, elapsed(s)) & SCARD_STATE_PRESENT))
-        return SCARD_W_REMOVED_CARD;
-    DWORD needed = static_cast<DWORD>(r.name.size() + 2);
-    if (name && nameLength && *nameLength < needed)
-        return SCARD_E_INSUFFICIENT_BUFFER;
-    if (atr && atrLength && *atrLength < s.scenario.atr.size())
-        return SCARD_E_INSUFFICIENT_BUFFER;
-    if (name && nameLength)
-        std::memcpy(name, (r.name + '\0').c_str(), needed);
-    if (nameLength)
-        *nameLength = needed;
-    if (cardState)
-        *cardState = SCARD_SPECIFIC;
-    if (protocol)
-        *protocol = s.scenario.protocol;
-    if (atr && atrLength)
-        std::memcpy(atr, s.scenario.atr.data(), s.scenario.atr.size());
-    if (atrLength)
-        *atrLength = static_cast<DWORD>(s.scenario.atr.size());
-    return SCARD_S_SUCCESS;
-}
+template <> struct Entry<transmitSlot> {
+    static LONG call(SCARDHANDLE card, LPCSCARD_IO_REQUEST sendRecord, LPCBYTE send,
+                     DWORD sendLength, LPSCARD_IO_REQUEST receiveRecord, LPBYTE receive,
+                     LPDWORD receiveLength) {
+        State& s = state();
+        std::unique_lock<kit_sync::mutex> guard(s.lock);
+        loaded();
+        std::ostringstream line;
+        line << "SCardTransmit " << card << " "
+             << (sendRecord ? number(sendRecord->dwProtocol) + "/" + number(sendRecord->cbPciLength)
+                            : std::string("null"))
+             << (receiveRecord ? " record " : " null ") << std::hex;
+        for (DWORD i = 0; i < sendLength; ++i)
+            line << (send[i] < 16 ? "0" : "") << static_cast<int>(send[i]);
+        record(s, line.str());
+        if (LONG status = scripted(s, "SCardTransmit"))
+            return status;
+        if (!s.cards.count(card))
+            return SCARD_E_INVALID_HANDLE;
+        if (s.scenario.delay > 0)
+            s.changed.wait_for(guard, std::chrono::milliseconds(s.scenario.delay),
+                               [&] { return s.stopped; });
+        const Bytes& response = s.scenario.response;
+        if (*receiveLength < response.size())
+            return SCARD_E_INSUFFICIENT_BUFFER;
+        std::memcpy(receive, response.data(), response.size());
+        *receiveLength = static_cast<DWORD>(response.size());
+        return SCARD_S_SUCCESS;
+    }
+};
 
-LONG WINAPI SCardTransmit(SCARDHANDLE card, LPCSCARD_IO_REQUEST sendRecord, LPCBYTE send,
-                          DWORD sendLength, LPSCARD_IO_REQUEST receiveRecord, LPBYTE receive,
-                          LPDWORD receiveLength) {
-    State& s = state();
-    std::unique_lock<kit_sync::mutex> guard(s.lock);
-    loaded();
-    std::ostringstream line;
-    line << "SCardTransmit " << card << " "
-         << (sendRecord ? number(sendRecord->dwProtocol) + "/" + number(sendRecord->cbPciLength)
-                        : std::string("null"))
-         << (receiveRecord ? " record " : " null ") << std::hex;
-    for (DWORD i = 0; i < sendLength; ++i)
-        line << (send[i] < 16 ? "0" : "") << static_cast<int>(send[i]);
-    record(s, line.str());
-    if (LONG status = scripted(s, "SCardTransmit"))
-        return status;
-    if (!s.cards.count(card))
-        return SCARD_E_INVALID_HANDLE;
-    if (s.scenario.delay > 0)
-        s.changed.wait_for(guard, std::chrono::milliseconds(s.scenario.delay),
-                           [&] { return s.stopped; });
-    const Bytes& response = s.scenario.response;
-    if (*receiveLength < response.size())
-        return SCARD_E_INSUFFICIENT_BUFFER;
-    std::memcpy(receive, response.data(), response.size());
-    *receiveLength = static_cast<DWORD>(response.size());
-    return SCARD_S_SUCCESS;
-}
+// The exported function of a slot: its platform type, calling Entry.
+template <Slot slot, class Fn = typename EntryPoint<slot>::Fn> struct Export;
+template <Slot slot, class... Args> struct Export<slot, LONG(WINAPI*)(Args...)> {
+    static LONG WINAPI call(Args... args) { return Entry<slot>::call(args...); }
+};
 
-void WINAPI kitScenario(const char* text) {
+} // namespace
+
+// Each entry point of the list is exported under its Windows name as a jump
+// through kitDouble<name>, which holds its Export::call: C++ cannot define
+// a function named by the list without spelling its parameters. The jump
+// leaves the caller's stack as it is, so Export::call (WINAPI) takes the
+// arguments and pops them; 32-bit Windows gives C names a leading '_'.
+#define KIT_DOUBLE_TARGET(member, windowsName, pcscLiteName)                                       \
+    extern "C" const EntryPoint<member##Slot>::Fn kitDouble##windowsName =                         \
+        &Export<member##Slot>::call;
+KIT_PCSC_ENTRY_POINTS(KIT_DOUBLE_TARGET)
+#undef KIT_DOUBLE_TARGET
+
+#define KIT_DOUBLE_THUNK(member, windowsName, pcscLiteName)                                        \
+    ".section .drectve\n.ascii \" -export:" #windowsName "\"\n"                                    \
+    ".text\n.globl _" #windowsName "\n_" #windowsName ":\n\tjmp *_kitDouble" #windowsName "\n"
+asm(KIT_PCSC_ENTRY_POINTS(KIT_DOUBLE_THUNK));
+#undef KIT_DOUBLE_THUNK
+
+extern "C" {
+
+__declspec(dllexport) void WINAPI kitScenario(const char* text) {
     State& s = state();
     std::lock_guard<kit_sync::mutex> guard(s.lock);
     s.loaded = true;
@@ -443,7 +512,7 @@ void WINAPI kitScenario(const char* text) {
     s.changed.notify_all();
 }
 
-DWORD WINAPI kitCalls(char* buffer, DWORD capacity) {
+__declspec(dllexport) DWORD WINAPI kitCalls(char* buffer, DWORD capacity) {
     State& s = state();
     std::lock_guard<kit_sync::mutex> guard(s.lock);
     if (buffer && capacity > 0) {
@@ -454,7 +523,7 @@ DWORD WINAPI kitCalls(char* buffer, DWORD capacity) {
     return static_cast<DWORD>(s.calls.size() + 1);
 }
 
-void WINAPI kitStopService(void) {
+__declspec(dllexport) void WINAPI kitStopService(void) {
     State& s = state();
     std::lock_guard<kit_sync::mutex> guard(s.lock);
     s.stopped = true;
