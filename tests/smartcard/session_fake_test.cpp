@@ -107,12 +107,16 @@ TEST_F(SessionFake, AMissingEntryPointIsNeverCalled) {
         ASSERT_EQ(session.open(), 0u) << "open succeeds although a name is missing";
         for (const Method& m : sessionMethods()) {
             lib().calls.clear();
+            // A listing on a context that is not open fails, and a failed
+            // listing releases the context: two calls.
+            size_t calls =
+                m.slot == platform::pcsc::listReadersSlot && lib().openContexts.empty() ? 2 : 1;
             std::uint32_t status = m.call(session);
             if (m.slot == missing.slot) {
                 EXPECT_EQ(status, noService) << entryPointNames[m.slot];
                 EXPECT_TRUE(lib().calls.empty()) << entryPointNames[m.slot];
             } else {
-                EXPECT_EQ(lib().calls.size(), 1u) << entryPointNames[m.slot];
+                EXPECT_EQ(lib().calls.size(), calls) << entryPointNames[m.slot];
             }
         }
     }
@@ -228,9 +232,11 @@ TEST_F(SessionFake, ContextIsEstablishedForTheUserAndKeptAfterRelease) {
     EXPECT_EQ(session.resourceManagerDisconnect(), 0u);
     char* none = nullptr;
     unsigned long length = 0;
-    session.listReaders(&none, &length);
+    // The listing uses the released value, fails on it as the platform does,
+    // and a failed listing releases the context.
+    EXPECT_EQ(word(session.listReaders(&none, &length)), code(SCARD_E_INVALID_HANDLE));
     EXPECT_EQ(lib().calls, (Lines{"SCardEstablishContext 0 null null", "SCardReleaseContext 4096",
-                                  "SCardListReaders 4096 null null"}));
+                                  "SCardListReaders 4096 null null", "SCardReleaseContext 4096"}));
 }
 
 // Connecting again replaces the context: the new one is established first,

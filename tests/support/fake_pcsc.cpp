@@ -75,6 +75,8 @@ LONG KIT_PCSC_CALL listReaders(SCARDCONTEXT context, LPCSTR groups, LPSTR reader
             *length = state.lengthOnFailure;
         return status;
     }
+    if (!state.openContexts.count(context))
+        return SCARD_E_INVALID_HANDLE;
     const std::string& list =
         readers && !state.readersAtFill.empty()
             ? state.readersAtFill

@@ -61,7 +61,8 @@ struct Script {
     std::map<std::string, LONG> failures;
 
     // Contexts are numbered from 0x1000; releasing one that is not open
-    // fails with SCARD_E_INVALID_HANDLE and counts as stale.
+    // fails with SCARD_E_INVALID_HANDLE and counts as stale; listing readers
+    // on one fails the same way (after any scripted status).
     SCARDCONTEXT nextContext = 0x1000;
     SCARDCONTEXT lastContext = 0; // the last one established
     std::set<SCARDCONTEXT> openContexts;
