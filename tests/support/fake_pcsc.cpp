@@ -1,5 +1,7 @@
 #include "fake_pcsc.h"
 
+#include "listing_answer.h"
+
 #include "platform/dynlib.h"
 
 #include <chrono>
@@ -82,15 +84,7 @@ LONG KIT_PCSC_CALL listReaders(SCARDCONTEXT context, LPCSTR groups, LPSTR reader
             ? state.readersAtFill
             : state.readerLists[call < state.readerLists.size() ? call
                                                                 : state.readerLists.size() - 1];
-    DWORD needed = static_cast<DWORD>(list.size() + 1);
-    if (readers && *length < needed) {
-        *length = needed;
-        return SCARD_E_INSUFFICIENT_BUFFER;
-    }
-    if (readers)
-        std::memcpy(readers, list.c_str(), needed);
-    *length = needed;
-    return SCARD_S_SUCCESS;
+    return answerListing(list, readers, length);
 }
 
 LONG KIT_PCSC_CALL getStatusChange(SCARDCONTEXT context, DWORD timeout, ReaderState* readers,

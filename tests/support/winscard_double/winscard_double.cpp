@@ -4,6 +4,7 @@
 // winscard_double.h for the scenario.
 #include "winscard_double.h"
 
+#include "listing_answer.h"
 #include "test_sync.h"
 
 #include "platform/pcsc.h"
@@ -212,6 +213,15 @@ template <class T> std::string describe(T value) {
         return " " + number(static_cast<unsigned long>(value));
 }
 
+// With the lock held: loads the scenario, records the call (the entry
+// point's name, then the arguments) and returns its scripted failure or
+// success.
+LONG recordCall(State& s, Slot slot, const std::string& arguments) {
+    loaded();
+    record(s, entryPointNames[slot] + arguments);
+    return scripted(s, entryPointNames[slot]);
+}
+
 // What an entry point does. One without a behaviour of its own below
 // records its call ("SCardCancel 1") and answers its scripted failure or
 // success, so that an entry point added to the list is exported at once.
@@ -219,9 +229,7 @@ template <Slot slot> struct Entry {
     template <class... Args> static LONG call(Args... args) {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
-        loaded();
-        record(s, entryPointNames[slot] + (std::string() + ... + describe(args)));
-        return scripted(s, entryPointNames[slot]);
+        return recordCall(s, slot, (std::string() + ... + describe(args)));
     }
 };
 
@@ -229,9 +237,7 @@ template <> struct Entry<establishContextSlot> {
     static LONG call(DWORD scope, LPCVOID, LPCVOID, LPSCARDCONTEXT context) {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
-        loaded();
-        record(s, "SCardEstablishContext " + number(scope));
-        if (LONG status = scripted(s, "SCardEstablishContext"))
+        if (LONG status = recordCall(s, establishContextSlot, " " + number(scope)))
             return status;
         *context = s.nextContext++;
         s.contexts.insert(*context);
@@ -243,9 +249,7 @@ template <> struct Entry<releaseContextSlot> {
     static LONG call(SCARDCONTEXT context) {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
-        loaded();
-        record(s, "SCardReleaseContext " + number(context));
-        if (LONG status = scripted(s, "SCardReleaseContext"))
+        if (LONG status = recordCall(s, releaseContextSlot, " " + number(context)))
             return status;
         if (!s.contexts.erase(context))
             return SCARD_E_INVALID_HANDLE;
@@ -258,10 +262,10 @@ template <> struct Entry<listReadersSlot> {
     static LONG call(SCARDCONTEXT context, LPCSTR, LPSTR readers, LPDWORD length) {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
-        loaded();
-        record(s, "SCardListReadersA " + number(context) +
-                      (readers ? " buffer " + number(*length) : std::string(" null")));
-        if (LONG status = scripted(s, "SCardListReadersA"))
+        if (LONG status =
+                recordCall(s, listReadersSlot,
+                           " " + number(context) +
+                               (readers ? " buffer " + number(*length) : std::string(" null"))))
             return status;
         if (!s.contexts.count(context))
             return SCARD_E_INVALID_HANDLE;
@@ -270,15 +274,7 @@ template <> struct Entry<listReadersSlot> {
         std::string list;
         for (const Reader& r : s.scenario.readers)
             list += r.name + '\0';
-        DWORD needed = static_cast<DWORD>(list.size() + 1);
-        if (readers && *length < needed) {
-            *length = needed;
-            return SCARD_E_INSUFFICIENT_BUFFER;
-        }
-        if (readers)
-            std::memcpy(readers, list.c_str(), needed);
-        *length = needed;
-        return SCARD_S_SUCCESS;
+        return fake::answerListing(list, readers, length);
     }
 };
 
@@ -289,14 +285,12 @@ template <> struct Entry<getStatusChangeSlot> {
                      DWORD count) {
         State& s = state();
         std::unique_lock<kit_sync::mutex> guard(s.lock);
-        loaded();
         std::ostringstream line;
-        line << "SCardGetStatusChangeA " << context << " " << timeout << " " << count;
+        line << " " << context << " " << timeout << " " << count;
         for (DWORD i = 0; i < count; ++i)
             line << " " << (states[i].szReader ? states[i].szReader : "(null)") << ":" << std::hex
                  << states[i].dwCurrentState << std::dec;
-        record(s, line.str());
-        if (LONG status = scripted(s, "SCardGetStatusChangeA"))
+        if (LONG status = recordCall(s, getStatusChangeSlot, line.str()))
             return status;
         long limit = timeout == INFINITE ? s.scenario.cap : static_cast<long>(timeout);
         long deadline = elapsed(s) + limit;
@@ -344,10 +338,10 @@ template <> struct Entry<connectSlot> {
                      LPSCARDHANDLE card, LPDWORD activeProtocol) {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
-        loaded();
-        record(s, "SCardConnectA " + number(context) + " " + (reader ? reader : "(null)") + " " +
-                      number(shareMode) + " " + number(preferredProtocols));
-        if (LONG status = scripted(s, "SCardConnectA"))
+        if (LONG status =
+                recordCall(s, connectSlot,
+                           " " + number(context) + " " + (reader ? reader : "(null)") + " " +
+                               number(shareMode) + " " + number(preferredProtocols)))
             return status;
         if (!s.contexts.count(context))
             return SCARD_E_INVALID_HANDLE;
@@ -370,9 +364,8 @@ template <> struct Entry<disconnectSlot> {
     static LONG call(SCARDHANDLE card, DWORD disposition) {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
-        loaded();
-        record(s, "SCardDisconnect " + number(card) + " " + number(disposition));
-        if (LONG status = scripted(s, "SCardDisconnect"))
+        if (LONG status =
+                recordCall(s, disconnectSlot, " " + number(card) + " " + number(disposition)))
             return status;
         return s.cards.erase(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
     }
@@ -382,9 +375,7 @@ template <> struct Entry<beginTransactionSlot> {
     static LONG call(SCARDHANDLE card) {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
-        loaded();
-        record(s, "SCardBeginTransaction " + number(card));
-        if (LONG status = scripted(s, "SCardBeginTransaction"))
+        if (LONG status = recordCall(s, beginTransactionSlot, " " + number(card)))
             return status;
         return s.cards.count(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
     }
@@ -394,9 +385,8 @@ template <> struct Entry<endTransactionSlot> {
     static LONG call(SCARDHANDLE card, DWORD disposition) {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
-        loaded();
-        record(s, "SCardEndTransaction " + number(card) + " " + number(disposition));
-        if (LONG status = scripted(s, "SCardEndTransaction"))
+        if (LONG status =
+                recordCall(s, endTransactionSlot, " " + number(card) + " " + number(disposition)))
             return status;
         return s.cards.count(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
     }
@@ -407,10 +397,9 @@ template <> struct Entry<statusSlot> {
                      LPDWORD protocol, LPBYTE atr, LPDWORD atrLength) {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
-        loaded();
-        record(s,
-               "SCardStatusA " + number(card) + " " + (nameLength ? number(*nameLength) : "null"));
-        if (LONG status = scripted(s, "SCardStatusA"))
+        if (LONG status =
+                recordCall(s, statusSlot,
+                           " " + number(card) + " " + (nameLength ? number(*nameLength) : "null")))
             return status;
         auto c = s.cards.find(card);
         if (c == s.cards.end())
@@ -445,16 +434,14 @@ template <> struct Entry<transmitSlot> {
                      LPDWORD receiveLength) {
         State& s = state();
         std::unique_lock<kit_sync::mutex> guard(s.lock);
-        loaded();
         std::ostringstream line;
-        line << "SCardTransmit " << card << " "
+        line << " " << card << " "
              << (sendRecord ? number(sendRecord->dwProtocol) + "/" + number(sendRecord->cbPciLength)
                             : std::string("null"))
              << (receiveRecord ? " record " : " null ") << std::hex;
         for (DWORD i = 0; i < sendLength; ++i)
             line << (send[i] < 16 ? "0" : "") << static_cast<int>(send[i]);
-        record(s, line.str());
-        if (LONG status = scripted(s, "SCardTransmit"))
+        if (LONG status = recordCall(s, transmitSlot, line.str()))
             return status;
         if (!s.cards.count(card))
             return SCARD_E_INVALID_HANDLE;
