@@ -12,20 +12,24 @@
 #include "logcollect/find_file.h"
 #include "logcollect/tree_search.h"
 
-#include "posix/process.h"
+#include "remove_tree.h"
 
 #include <fcntl.h>
-#include <ftw.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -125,10 +129,22 @@ unsigned long searchAbsent(const std::string& top, int rounds) {
     return listed;
 }
 
-void removeTree(const std::string& root) {
-    nftw(
-        root.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); },
-        64, FTW_DEPTH | FTW_PHYS);
+// The system's find over the tree, looking for one name case-blind, as the
+// comparison walk: found on PATH, output and environment inherited. True
+// when it ran and exited 0.
+bool runFind(const std::string& root) {
+    const char* args[] = {"find", root.c_str(), "-iname", "Java.log", nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, const_cast<char**>(args), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -140,15 +156,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench-logcollect [entries] [repetitions]\n");
         return 2;
     }
-    std::string find = platform::findOnPath("find");
-    if (find.empty()) {
-        std::fprintf(stderr, "bench-logcollect: no find on PATH\n");
-        return 1;
-    }
     const char* base = std::getenv("TMPDIR");
     std::string root = std::string(base && *base ? base : "/tmp") + "/bench-logcollect-XXXXXX";
     if (!mkdtemp(root.data())) {
         std::perror("mkdtemp");
+        return 1;
+    }
+    if (!runFind(root)) {
+        std::fprintf(stderr, "bench-logcollect: find did not run or failed (is it on PATH?)\n");
+        rmdir(root.c_str());
         return 1;
     }
     long made = buildTree(root, entries);
@@ -166,8 +182,7 @@ int main(int argc, char** argv) {
             logcollect::findFileInTree(root.c_str(), name, found);
         }
     };
-    const std::vector<std::string> findArgs = {find, root, "-iname", "Java.log"};
-    auto findWalk = [&] { platform::runAndWait(findArgs); };
+    auto findWalk = [&] { runFind(root); };
 
     collect(); // warm the cache
     findWalk();
@@ -210,6 +225,6 @@ int main(int argc, char** argv) {
                     kLatticeLevels, listed, chainListed, latticeMedian, chainMedian,
                     latticeMedian / chainMedian, latticeMedian / static_cast<double>(listed) * 1e6);
     }
-    removeTree(root);
+    test_support::removeTree(root);
     return 0;
 }

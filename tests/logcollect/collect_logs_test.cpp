@@ -1,7 +1,8 @@
 // The attachment list: its records, the two trees, and the single walk per
 // tree checked against a search per name on generated trees.
 #include "logcollect/collect_logs.h"
-#include "fakes.h"
+#include "fake_program_file.h"
+#include "fake_registry.h"
 #include "logcollect/find_file.h"
 #include "test_tree.h"
 #include "logcollect/tree_search.h"
@@ -17,6 +18,8 @@ using test_tree::makeDir;
 using test_tree::writeFile;
 
 namespace {
+
+const char kAppPaths[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Vardelin.exe";
 
 // The records' paths, after checking every field but the path.
 std::vector<std::string> paths(MapiFileDesc* list, int count) {
@@ -61,8 +64,8 @@ struct CollectLogs : ::testing::Test {
     std::string install = makeDir(tree.root, "install");
     std::string program = makeDir(tree.root, "program");
     void SetUp() override {
-        fakeRegistry = FakeRegistry();
-        fakeProgramFileName.reset();
+        fake::registry() = fake::Registry();
+        fake::programFileName().reset();
     }
 };
 
@@ -108,19 +111,19 @@ TEST_F(CollectLogs, TakesBothDirectoriesFromThePlatform) {
     std::string java = writeFile(install, "Java.log", "x");
     std::string reader = writeFile(program, "CardReader.log", "x");
     writeFile(tree.root, "TorvaneInstall.log", "x"); // beside the program dir: not searched
-    fakeRegistry.keyExists = true;
-    fakeRegistry.path = install + '\0';
-    fakeProgramFileName = join(program, "Orvendel.exe");
+    fake::registry().setBytes(kAppPaths, "Path", install + '\0');
+    fake::programFileName() = join(program, "Orvendel.exe");
 
     MapiFileDesc* list = nullptr;
     int count = logcollect::collectLogs(&list);
     EXPECT_EQ(paths(list, count), (std::vector<std::string>{java, reader}));
     logcollect::freeLogs(list, count);
-    EXPECT_EQ(fakeRegistry.opens, 2); // the size call and the buffer call
-    EXPECT_EQ(fakeRegistry.closes, 2);
+    EXPECT_EQ(fake::registry().opens, 2); // the size call and the buffer call
+    EXPECT_EQ(fake::registry().closes, 2);
+    EXPECT_EQ(fake::registry().foreignKeys, 0);
 
     // A trailing separator on "Path" doubles it in the record.
-    fakeRegistry.path = install + test_tree::join("", "") + '\0';
+    fake::registry().setBytes(kAppPaths, "Path", install + test_tree::join("", "") + '\0');
     count = logcollect::collectLogs(&list);
     std::string doubled = join(join(install, ""), "Java.log");
     EXPECT_EQ(paths(list, count), (std::vector<std::string>{doubled, reader}));
@@ -130,9 +133,8 @@ TEST_F(CollectLogs, TakesBothDirectoriesFromThePlatform) {
 TEST_F(CollectLogs, UnusableDirectoriesNarrowTheSearch) {
     writeFile(install, "Java.log", "x");
     std::string reader = writeFile(program, "CardReader.log", "x");
-    fakeProgramFileName = join(program, "Orvendel.exe");
-    fakeRegistry.keyExists = true;
-    fakeRegistry.path = std::string(); // empty "Path": no installation directory
+    fake::programFileName() = join(program, "Orvendel.exe");
+    fake::registry().setBytes(kAppPaths, "Path", ""); // empty "Path": no installation directory
     MapiFileDesc* list = nullptr;
     int count = logcollect::collectLogs(&list);
     EXPECT_EQ(paths(list, count), std::vector<std::string>{reader});
@@ -141,7 +143,7 @@ TEST_F(CollectLogs, UnusableDirectoriesNarrowTheSearch) {
     // A program name without any separator, or one cut at the 400 bytes,
     // gives no program directory.
     for (std::string name : {std::string("Orvendel.exe"), join(program, std::string(400, 'x'))}) {
-        fakeProgramFileName = name;
+        fake::programFileName() = name;
         count = logcollect::collectLogs(&list);
         EXPECT_EQ(count, 0);
         EXPECT_EQ(list, nullptr);

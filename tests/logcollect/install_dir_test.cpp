@@ -1,5 +1,5 @@
 // The installation directory over a fake registry.
-#include "fakes.h"
+#include "fake_registry.h"
 #include "logcollect/install_dir.h"
 
 #include "platform/path_text.h"
@@ -13,10 +13,29 @@
 namespace {
 
 const std::string sep(1, platform::kPathSeparator);
+const char kAppPaths[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Vardelin.exe";
+
+fake::Registry& registry() {
+    return fake::registry();
+}
+// The host's App Paths key, with neither value yet.
+void addKey() {
+    registry().keys[kAppPaths];
+}
+// "Path" and the default value, stored bytes as given.
+void setPath(const std::string& bytes) {
+    registry().setBytes(kAppPaths, "Path", bytes);
+}
+void setDefault(const std::string& bytes) {
+    registry().setBytes(kAppPaths, "", bytes);
+}
 
 struct InstallDir : ::testing::Test {
-    void SetUp() override { fakeRegistry = FakeRegistry(); }
-    void TearDown() override { EXPECT_EQ(fakeRegistry.opens, fakeRegistry.closes); }
+    void SetUp() override { registry() = fake::Registry(); }
+    void TearDown() override {
+        EXPECT_EQ(registry().opens, registry().closes);
+        EXPECT_EQ(registry().foreignKeys, 0) << "a key that was not opened was used";
+    }
 };
 
 // The calling pattern: the size call, then (for n >= 1) a call with n + 1
@@ -48,38 +67,38 @@ TEST_F(InstallDir, PathValueIsTakenAsItStands) {
         " D:" + sep + "Missing ",                  // blanks kept, not checked
     };
     for (const std::string& value : values) {
-        fakeRegistry = FakeRegistry();
-        fakeRegistry.keyExists = true;
-        fakeRegistry.path = value + '\0';
-        fakeRegistry.defaultValue = "D:" + sep + "Other" + sep + "Vardelin.exe";
+        registry() = fake::Registry();
+        addKey();
+        setPath(value + '\0');
+        setDefault("D:" + sep + "Other" + sep + "Vardelin.exe");
         EXPECT_EQ(lookUp(), value);
-        EXPECT_EQ(fakeRegistry.defaultQueries, 0) << value;
+        EXPECT_EQ(registry().queriesOf(""), 0) << value;
     }
 }
 
 TEST_F(InstallDir, StoredTextIsEndedAtItsFirstZeroEvenWithoutTerminator) {
-    fakeRegistry.keyExists = true;
-    fakeRegistry.path = "C:" + sep + "Host"; // no terminator stored
+    addKey();
+    setPath("C:" + sep + "Host"); // no terminator stored
     EXPECT_EQ(lookUp(), "C:" + sep + "Host");
-    fakeRegistry.path = std::string("C:\0junk", 7);
+    setPath(std::string("C:\0junk", 7));
     EXPECT_EQ(logcollect::getInstallDir(nullptr), 2);
 }
 
 // An empty or unreadable "Path" is none; the default value is not consulted.
 TEST_F(InstallDir, PathPresentButUnusableGivesNoneWithoutFallBack) {
-    fakeRegistry.keyExists = true;
-    fakeRegistry.defaultValue = "D:" + sep + "Host" + sep + "Vardelin.exe";
+    addKey();
+    setDefault("D:" + sep + "Host" + sep + "Vardelin.exe");
     for (std::string empty : {std::string(), std::string(1, '\0')}) {
-        fakeRegistry.path = empty;
+        setPath(empty);
         EXPECT_EQ(lookUp(), "(none)");
     }
-    fakeRegistry.path = "D:" + sep + "Host";
-    fakeRegistry.pathReadFails = true;
+    setPath("D:" + sep + "Host");
+    registry().readStatusOf["Path"] = 5; // ERROR_ACCESS_DENIED, the size query works
     EXPECT_EQ(lookUp(), "(none)");
-    fakeRegistry.pathReadFails = false;
-    fakeRegistry.growAfterSizeQuery = sep + "grown"; // no longer fits the read
+    registry().readStatusOf.clear();
+    registry().growAfterSizeQuery = 6; // no longer fits the read
     EXPECT_EQ(lookUp(), "(none)");
-    EXPECT_EQ(fakeRegistry.defaultQueries, 0);
+    EXPECT_EQ(registry().queriesOf(""), 0);
 }
 
 TEST_F(InstallDir, MissingPathFallsBackToTheDefaultValuesDirectory) {
@@ -95,14 +114,14 @@ TEST_F(InstallDir, MissingPathFallsBackToTheDefaultValuesDirectory) {
         {std::string(), "(none)"},
     };
     for (const Case& c : cases) {
-        fakeRegistry = FakeRegistry();
-        fakeRegistry.keyExists = true;
-        fakeRegistry.defaultValue = c.value;
+        registry() = fake::Registry();
+        addKey();
+        setDefault(c.value);
         EXPECT_EQ(lookUp(), c.expected) << c.value;
     }
-    fakeRegistry = FakeRegistry();
-    fakeRegistry.keyExists = true;
-    fakeRegistry.defaultValue = "D:" + sep + "Tools" + sep + "Host" + sep + "Host.exe";
+    registry() = fake::Registry();
+    addKey();
+    setDefault("D:" + sep + "Tools" + sep + "Host" + sep + "Host.exe");
     EXPECT_EQ(logcollect::getInstallDir(nullptr), 13);
 }
 
@@ -111,21 +130,21 @@ TEST_F(InstallDir, NoKeyOrNoValueGivesTheEmptyText) {
     EXPECT_EQ(logcollect::getInstallDir(nullptr), 0);
     EXPECT_EQ(logcollect::getInstallDir(buffer), 0);
     EXPECT_EQ(buffer[0], '\0');
-    fakeRegistry.keyExists = true; // a key with neither value
+    addKey(); // a key with neither value
     EXPECT_EQ(lookUp(), "(none)");
-    EXPECT_EQ(fakeRegistry.opens, 1);
+    EXPECT_EQ(registry().opens, 1);
 }
 
 // The call with a buffer copies no more than the room the size call asked
 // for: a value that grew in between is reported as none, not written past
 // the caller's n + 1 bytes; one that shrank fits.
 TEST_F(InstallDir, CopyIsBoundedByTheRoomTheSizeCallReported) {
-    fakeRegistry.keyExists = true;
-    fakeRegistry.path = "C:" + sep + "Host";
+    addKey();
+    setPath("C:" + sep + "Host");
     int n = logcollect::getInstallDir(nullptr);
     ASSERT_EQ(n, 7);
     std::vector<char> buffer(static_cast<std::size_t>(n) + 1 + 32, '#');
-    fakeRegistry.path = "C:" + sep + "Host" + sep + "grown" + sep + "longer";
+    setPath("C:" + sep + "Host" + sep + "grown" + sep + "longer");
     EXPECT_EQ(logcollect::getInstallDir(buffer.data()), 0);
     EXPECT_EQ(buffer[0], '\0');
     for (std::size_t i = 1; i < buffer.size(); ++i) {
@@ -133,7 +152,7 @@ TEST_F(InstallDir, CopyIsBoundedByTheRoomTheSizeCallReported) {
     }
 
     ASSERT_EQ(logcollect::getInstallDir(nullptr), 20);
-    fakeRegistry.path = "C:";
+    setPath("C:");
     EXPECT_EQ(logcollect::getInstallDir(buffer.data()), 2);
     EXPECT_STREQ(buffer.data(), "C:");
 
@@ -148,11 +167,11 @@ TEST_F(InstallDir, CopyIsBoundedByTheRoomTheSizeCallReported) {
 // given working storage: none, for "Path" and for the default value alike,
 // and nothing is read into a copy smaller than the size the read is given.
 TEST_F(InstallDir, SizeWithoutRoomForTheTerminatorsIsNone) {
-    fakeRegistry.keyExists = true;
-    fakeRegistry.sizeQueryReportsMaximum = true;
-    fakeRegistry.path = "C:" + sep + "Host";
+    addKey();
+    registry().sizeQueryReportsMaximum = true;
+    setPath("C:" + sep + "Host");
     EXPECT_EQ(lookUp(), "(none)");
-    fakeRegistry.path.reset();
-    fakeRegistry.defaultValue = "C:" + sep + "Host" + sep + "Host.exe";
+    registry().keys[kAppPaths].erase("Path");
+    setDefault("C:" + sep + "Host" + sep + "Host.exe");
     EXPECT_EQ(lookUp(), "(none)");
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Small real directory trees for the tests, made in a fresh temporary
 // directory and removed again by the fixture that made them.
+#include "remove_tree.h"
+
 #include <string>
 #include <vector>
 
@@ -8,8 +10,6 @@ namespace test_tree {
 
 // A fresh empty directory under the system's temporary directory.
 std::string makeTempDir();
-// Removes the tree under path (links are removed, never followed).
-void removeTree(const std::string& path);
 
 std::string join(const std::string& dir, const std::string& name);
 // Both return the path made.
@@ -34,7 +34,7 @@ std::string find(const std::string& dir, const char* name);
 // Removes every tree made through a Tree when the Tree goes.
 struct Tree {
     std::string root = makeTempDir();
-    ~Tree() { removeTree(root); }
+    ~Tree() { test_support::removeTree(root); }
 };
 
 } // namespace test_tree

@@ -3,6 +3,7 @@
 #include "platform/registry.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace fake {
@@ -15,6 +16,22 @@ Registry& registry() {
 } // namespace fake
 
 namespace platform {
+
+namespace {
+
+constexpr long kInvalidHandle = 6; // ERROR_INVALID_HANDLE
+
+// The values of a key this fake handed out, else null: a handle that was
+// never opened (or a stale one) is caught instead of being dereferenced.
+fake::Registry::Values* valuesOf(RegistryKey key) {
+    for (auto& entry : fake::registry().keys) {
+        if (&entry.second == key)
+            return &entry.second;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 long registryOpenKey(const char* subKey, RegistryKey* key) {
     fake::Registry& fake = fake::registry();
@@ -33,20 +50,28 @@ long registryOpenKey(const char* subKey, RegistryKey* key) {
 long registryQueryValue(RegistryKey key, const char* name, unsigned char* data,
                         unsigned long* size) {
     fake::Registry& fake = fake::registry();
-    auto& values = *static_cast<fake::Registry::Values*>(key);
-    auto found = values.find(name ? name : "");
-    if (found == values.end())
+    fake::Registry::Values* values = valuesOf(key);
+    if (!values) {
+        ++fake.foreignKeys;
+        return kInvalidHandle;
+    }
+    const std::string valueName = name ? name : "";
+    ++fake.queries[valueName];
+    auto found = values->find(valueName);
+    if (found == values->end())
         return kRegistryNotFound;
     std::vector<unsigned char>& bytes = found->second;
     if (!data) {
         if (fake.sizeQueryStatus)
             return fake.sizeQueryStatus;
-        *size = static_cast<unsigned long>(bytes.size());
+        *size = fake.sizeQueryReportsMaximum ? ULONG_MAX : static_cast<unsigned long>(bytes.size());
         bytes.insert(bytes.end(), fake.growAfterSizeQuery, 'G');
         return kRegistryOk;
     }
-    if (fake.readStatus)
-        return fake.readStatus;
+    auto own = fake.readStatusOf.find(valueName);
+    long status = own != fake.readStatusOf.end() && own->second ? own->second : fake.readStatus;
+    if (status)
+        return status;
     if (bytes.size() > *size) {
         std::memset(data, 'X', *size);
         *size = static_cast<unsigned long>(bytes.size());
@@ -57,8 +82,11 @@ long registryQueryValue(RegistryKey key, const char* name, unsigned char* data,
     return kRegistryOk;
 }
 
-void registryCloseKey(RegistryKey) {
-    ++fake::registry().closes;
+void registryCloseKey(RegistryKey key) {
+    fake::Registry& fake = fake::registry();
+    ++fake.closes;
+    if (!valuesOf(key))
+        ++fake.foreignKeys;
 }
 
 } // namespace platform

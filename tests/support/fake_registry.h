@@ -1,7 +1,7 @@
 #pragma once
 // An in-memory registry for the tests, linked in place of the platform's
 // (platform/registry.h): keys under HKEY_LOCAL_MACHINE with their values,
-// failures and growth scripted, opens and closes counted.
+// failures and growth scripted, opens, closes and queries counted.
 #include <cstddef>
 #include <map>
 #include <string>
@@ -12,11 +12,15 @@ namespace fake {
 struct Registry {
     using Values = std::map<std::string, std::vector<unsigned char>>; // "" names the default
     std::map<std::string, Values> keys;
-    long sizeQueryStatus = 0;           // non-zero: length queries fail with it
-    long readStatus = 0;                // non-zero: reads into a buffer fail with it
-    std::size_t growAfterSizeQuery = 0; // bytes a value gains once its length was asked
+    long sizeQueryStatus = 0;                 // non-zero: length queries fail with it
+    long readStatus = 0;                      // non-zero: reads into a buffer fail with it
+    std::map<std::string, long> readStatusOf; // the same for one value name, over readStatus
+    bool sizeQueryReportsMaximum = false;     // length queries answer the largest size there is
+    std::size_t growAfterSizeQuery = 0;       // bytes a value gains once its length was asked
     int opens = 0;
-    int closes = 0;
+    int closes = 0;                     // every close, of any handle
+    int foreignKeys = 0;                // queries and closes of a handle it never gave out
+    std::map<std::string, int> queries; // per value name: length queries and reads, found or not
 
     void setText(const std::string& key, const std::string& name, const std::string& text) {
         keys[key][name].assign(text.begin(), text.end());
@@ -24,6 +28,10 @@ struct Registry {
     }
     void setBytes(const std::string& key, const std::string& name, const std::string& bytes) {
         keys[key][name].assign(bytes.begin(), bytes.end());
+    }
+    int queriesOf(const std::string& name) const {
+        auto found = queries.find(name);
+        return found == queries.end() ? 0 : found->second;
     }
 };
 

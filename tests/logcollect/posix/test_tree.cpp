@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,13 +16,6 @@ std::string makeTempDir() {
         ADD_FAILURE() << "mkdtemp failed";
     }
     return pattern;
-}
-
-void removeTree(const std::string& path) {
-    nftw(
-        path.c_str(),
-        [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
-        FTW_DEPTH | FTW_PHYS);
 }
 
 std::string makeDir(const std::string& dir, const std::string& name) {

@@ -1,5 +1,7 @@
 #include "wine_support.h"
 
+#include "remove_tree.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -13,27 +15,6 @@ std::string fullPath(const std::string& path) {
     char full[MAX_PATH] = {};
     GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
     return full;
-}
-
-void removeTree(const std::string& path) {
-    WIN32_FIND_DATAA entry;
-    HANDLE listing = FindFirstFileA((path + "\\*").c_str(), &entry);
-    if (listing != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = entry.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string child = path + "\\" + name;
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                removeTree(child);
-            } else {
-                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(child.c_str());
-            }
-        } while (FindNextFileA(listing, &entry));
-        FindClose(listing);
-    }
-    RemoveDirectoryA(path.c_str());
 }
 
 } // namespace
@@ -54,12 +35,12 @@ std::string doublesDir() {
 }
 
 WorkFolder::WorkFolder(const std::string& name) : path_(testDir() + "\\work\\" + name) {
-    removeTree(path_);
+    test_support::removeTree(path_);
     makeDirs(path_);
 }
 
 WorkFolder::~WorkFolder() {
-    removeTree(path_);
+    test_support::removeTree(path_);
 }
 
 void makeDirs(const std::string& path) {
