@@ -1,8 +1,8 @@
 // The card connection: connect, disconnect, state and transactions.
 #include "Kvarsel/CSCAdm.h"
 
-#include "dword_copy.h"
-#include "pcsc_binding.h"
+#include "smartcard/dword_copy.h"
+#include "smartcard/pcsc_binding.h"
 
 // The preferred protocols come before the share mode here, the reverse of
 // the platform's order. The active protocol is not kept: each transmit

@@ -1,8 +1,8 @@
 // Waiting for a card in the first listed reader: on the caller's thread,
 // or on a detached notification thread that tells the host's window.
 #include "Kvarsel/CSCAdm.h"
-#include "pcsc_binding.h"
-#include "reader_listing.h"
+#include "smartcard/pcsc_binding.h"
+#include "smartcard/reader_listing.h"
 #include "platform/notify.h"
 #include "platform/thread.h"
 

@@ -1,4 +1,4 @@
-#include "context_registry.h"
+#include "smartcard/context_registry.h"
 
 #include "platform/lock.h"
 

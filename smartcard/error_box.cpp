@@ -1,6 +1,6 @@
 // CSCAdm::error: the status as an English sentence in a modal error box.
 #include "Kvarsel/CSCAdm.h"
-#include "error_text.h"
+#include "smartcard/error_text.h"
 #include "platform/message_box.h"
 
 void CSCAdm::error(unsigned long code) {

@@ -1,5 +1,5 @@
 // The error box's sentences and the composition of its message.
-#include "error_text.h"
+#include "smartcard/error_text.h"
 #include "platform/text_format.h"
 
 namespace kvarsel {

@@ -1,4 +1,4 @@
-#include "pcsc_binding.h"
+#include "smartcard/pcsc_binding.h"
 
 #include "platform/atomic.h"
 #include "platform/dynlib.h"

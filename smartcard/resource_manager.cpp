@@ -1,10 +1,10 @@
 // The resource-manager context and the reader list.
 #include "Kvarsel/CSCAdm.h"
 
-#include "context_registry.h"
-#include "dword_copy.h"
-#include "pcsc_binding.h"
-#include "reader_listing.h"
+#include "smartcard/context_registry.h"
+#include "smartcard/dword_copy.h"
+#include "smartcard/pcsc_binding.h"
+#include "smartcard/reader_listing.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // connected flag.
 #include "Kvarsel/CSCAdm.h"
 
-#include "context_registry.h"
-#include "pcsc_binding.h"
+#include "smartcard/context_registry.h"
+#include "smartcard/pcsc_binding.h"
 
 #include <stdlib.h>
 

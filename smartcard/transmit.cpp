@@ -1,7 +1,7 @@
 // Sending one command to the card and timing the platform call.
 #include "Kvarsel/CSCAdm.h"
-#include "dword_copy.h"
-#include "pcsc_binding.h"
+#include "smartcard/dword_copy.h"
+#include "smartcard/pcsc_binding.h"
 #include "platform/clock.h"
 
 #include <stdint.h>
