@@ -6,11 +6,11 @@
 #include "Kvarsel/CSCAdm.h"
 #include "double_calls.h"
 #include "host_start.h"
+#include "win/pump_and_threads.h"
 
 #include <windows.h>
 
 #include <string.h>
-#include <tlhelp32.h>
 
 // The host's own global new and delete, over a heap of its own, counted:
 // a host whose runtime is not msvcrt.dll must never see Kvarsel's objects.
@@ -81,38 +81,8 @@ HWND makeNoticeWindow() {
                            windowClass.hInstance, nullptr);
 }
 
-int threadCount() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
-    int count = 0;
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        count += entry.th32OwnerProcessID == GetCurrentProcessId();
-    CloseHandle(snapshot);
-    return count;
-}
-
-// Handles messages (sent ones included) until done() holds or the time is
-// up; true when done() held.
-template <class Done> bool pumpUntil(Done done, DWORD timeoutMs) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        if (done())
-            return true;
-        DWORD spent = GetTickCount() - start;
-        if (spent >= timeoutMs)
-            return false;
-        DWORD slice = timeoutMs - spent < 20 ? timeoutMs - spent : 20;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, slice, QS_ALLINPUT);
-    }
-}
+using test_support::pumpUntil;
+using test_support::threadCount;
 
 void session(host::WinscardDouble& pcsc) {
     host::print("== session");

@@ -4,12 +4,10 @@
 // test's own, pumped on the test's thread as a host's window is.
 #include "Kvarsel/CSCAdm.h"
 #include "double_client.h"
+#include "win/pump_and_threads.h"
 
 #include <gtest/gtest.h>
 
-#include <tlhelp32.h>
-
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,25 +51,8 @@ class HostWindow {
     }
     const std::vector<Message>& messages() const { return messages_; }
 
-    // Handles messages (sent ones included) until done() holds or timeoutMs
-    // has passed; true when done() held.
-    bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-        DWORD start = GetTickCount();
-        for (;;) {
-            MSG message;
-            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageA(&message);
-            }
-            if (done())
-                return true;
-            DWORD spent = GetTickCount() - start;
-            if (spent >= timeoutMs)
-                return false;
-            // A message sent from another thread wakes this as well.
-            DWORD slice = timeoutMs - spent < 20 ? timeoutMs - spent : 20;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, slice, QS_ALLINPUT);
-        }
+    template <class Done> bool pumpUntil(Done done, DWORD timeoutMs) {
+        return test_support::pumpUntil(done, timeoutMs);
     }
     bool pumpFor(DWORD milliseconds) {
         return pumpUntil([] { return false; }, milliseconds);
@@ -91,20 +72,7 @@ class HostWindow {
     std::vector<Message> messages_;
 };
 
-// The threads of this process; a notification thread that has ended is no
-// longer listed.
-int threadCount() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
-    int count = 0;
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        count += entry.th32OwnerProcessID == GetCurrentProcessId();
-    CloseHandle(snapshot);
-    return count;
-}
+using test_support::threadCount;
 
 class WindowsCardWait : public ::testing::Test {
   protected:
