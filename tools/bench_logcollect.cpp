@@ -12,7 +12,7 @@
 #include "logcollect/find_file.h"
 #include "logcollect/tree_search.h"
 
-#include "remove_tree.h"
+#include "temp_dir.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -156,10 +156,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench-logcollect [entries] [repetitions]\n");
         return 2;
     }
-    const char* base = std::getenv("TMPDIR");
-    std::string root = std::string(base && *base ? base : "/tmp") + "/bench-logcollect-XXXXXX";
-    if (!mkdtemp(root.data())) {
-        std::perror("mkdtemp");
+    std::string root = test_support::makeTempDir("bench-logcollect");
+    if (root.empty()) {
+        std::perror("bench-logcollect: no temporary directory");
         return 1;
     }
     if (!runFind(root)) {

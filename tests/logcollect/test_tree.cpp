@@ -11,6 +11,13 @@
 
 namespace test_tree {
 
+std::string makeTempDir() {
+    std::string dir = test_support::makeTempDir("logcollect");
+    if (dir.empty())
+        ADD_FAILURE() << "no temporary directory";
+    return dir;
+}
+
 std::string find(const std::string& dir, const char* name) {
     char result[logcollect::kFoundPathRoom + 40];
     std::memset(result, '#', sizeof result);

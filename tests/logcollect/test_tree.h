@@ -1,7 +1,7 @@
 #pragma once
 // Small real directory trees for the tests, made in a fresh temporary
 // directory and removed again by the fixture that made them.
-#include "remove_tree.h"
+#include "temp_dir.h"
 
 #include <string>
 #include <vector>

@@ -3,20 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace test_tree {
-
-std::string makeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/logcollect-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-        ADD_FAILURE() << "mkdtemp failed";
-    }
-    return pattern;
-}
 
 std::string makeDir(const std::string& dir, const std::string& name) {
     std::string path = join(dir, name);

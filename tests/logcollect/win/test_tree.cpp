@@ -3,25 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdio>
-
 namespace test_tree {
-
-std::string makeTempDir() {
-    char base[MAX_PATH];
-    DWORD length = GetTempPathA(MAX_PATH, base);
-    EXPECT_GT(length, 0u);
-    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
-        char path[MAX_PATH];
-        std::snprintf(path, sizeof path, "%slogcollect-%lu-%u", base, GetCurrentProcessId(),
-                      attempt);
-        if (CreateDirectoryA(path, nullptr)) {
-            return path;
-        }
-    }
-    ADD_FAILURE() << "no temporary directory";
-    return std::string();
-}
 
 std::string makeDir(const std::string& dir, const std::string& name) {
     std::string path = join(dir, name);

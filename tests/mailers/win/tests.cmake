@@ -33,7 +33,7 @@ mailers_test(mailers_resources_wine SOURCES win/resources_wine_test.cpp win/wine
 add_dependencies(mailers_resources_wine orvendel tessmar)
 foreach(test mailers_orvendel_wine mailers_tessmar_wine mailers_resources_wine)
     target_include_directories(${test} PRIVATE win)
-    target_link_libraries(${test} PRIVATE kit_remove_tree)
+    target_link_libraries(${test} PRIVATE kit_temp_dir)
 endforeach()
 
 # Checks run on the build machine over the built files.

@@ -1,6 +1,6 @@
 #include "wine_support.h"
 
-#include "remove_tree.h"
+#include "temp_dir.h"
 
 #include <windows.h>
 

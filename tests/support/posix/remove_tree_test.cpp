@@ -1,24 +1,16 @@
 // removeTree takes the whole tree, whatever it holds, and never walks out
 // of it through a link: the log search's trees hold links to "/" and to
 // their own ancestors.
-#include "remove_tree.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::string makeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/remove-tree-XXXXXX";
-    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-    return pattern;
-}
 
 bool exists(const std::string& path) {
     struct stat info;
@@ -33,10 +25,12 @@ void writeFile(const std::string& path) {
 }
 
 TEST(RemoveTree, RemovesEverythingAndFollowsNoLink) {
-    const std::string outside = makeTempDir();
+    const std::string outside = test_support::makeTempDir("remove-tree");
+    ASSERT_FALSE(outside.empty());
     writeFile(outside + "/keep");
 
-    const std::string root = makeTempDir();
+    const std::string root = test_support::makeTempDir("remove-tree");
+    ASSERT_FALSE(root.empty());
     ASSERT_EQ(mkdir((root + "/a").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((root + "/a/b").c_str(), 0755), 0);
     writeFile(root + "/a/b/file.log");

@@ -1,29 +1,13 @@
 // removeTree takes the whole tree, whatever its entries' attributes:
 // read-only and hidden files and folders, names beyond ASCII.
-#include "remove_tree.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
-
-std::string makeTempDir() {
-    char base[MAX_PATH];
-    EXPECT_GT(GetTempPathA(MAX_PATH, base), 0u);
-    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
-        char path[MAX_PATH];
-        std::snprintf(path, sizeof path, "%sremove-tree-%lu-%u", base, GetCurrentProcessId(),
-                      attempt);
-        if (CreateDirectoryA(path, nullptr)) {
-            return path;
-        }
-    }
-    ADD_FAILURE() << "no temporary directory";
-    return std::string();
-}
 
 void writeFile(const std::string& path, DWORD attributes) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -36,7 +20,7 @@ void writeFile(const std::string& path, DWORD attributes) {
 }
 
 TEST(RemoveTree, RemovesEveryEntryWhateverItsAttributes) {
-    const std::string root = makeTempDir();
+    const std::string root = test_support::makeTempDir("remove-tree");
     ASSERT_FALSE(root.empty());
     const std::string sub = root + "\\sub";
     const std::string deep = sub + "\\deep";

@@ -1,8 +1,24 @@
-#include "remove_tree.h"
+#include "temp_dir.h"
 
 #include <windows.h>
 
+#include <cstdio>
+
 namespace test_support {
+
+std::string makeTempDir(const char* prefix) {
+    char base[MAX_PATH];
+    if (GetTempPathA(MAX_PATH, base) == 0)
+        return std::string();
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+        char path[MAX_PATH];
+        std::snprintf(path, sizeof path, "%s%s-%lu-%u", base, prefix, GetCurrentProcessId(),
+                      attempt);
+        if (CreateDirectoryA(path, nullptr))
+            return path;
+    }
+    return std::string();
+}
 
 void removeTree(const std::string& path) {
     WIN32_FIND_DATAA data;

@@ -1,10 +1,17 @@
-#include "remove_tree.h"
+#include "temp_dir.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ftw.h>
 #include <sys/stat.h>
 
 namespace test_support {
+
+std::string makeTempDir(const char* prefix) {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+    return mkdtemp(&pattern[0]) ? pattern : std::string();
+}
 
 void removeTree(const std::string& path) {
     // Depth first, so each directory is empty when its turn comes; FTW_PHYS
