@@ -28,16 +28,10 @@ std::vector<std::string> dataDirs() {
     else if (const char* h = std::getenv("HOME"); h && h[0] == '/')
         dirs.push_back(std::string(h) + "/.local/share");
     const char* system = std::getenv("XDG_DATA_DIRS");
-    std::string list = system && *system ? system : "/usr/local/share:/usr/share";
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(':', start);
-        if (end == std::string::npos)
-            end = list.size();
-        std::string dir = list.substr(start, end - start);
+    for (const std::string& dir :
+         splitColonList(system && *system ? system : "/usr/local/share:/usr/share")) {
         if (!dir.empty() && dir[0] == '/')
             dirs.push_back(dir);
-        start = end + 1;
     }
     return dirs;
 }

@@ -146,21 +146,26 @@ bool isExecutableFile(const std::string& path) {
            access(path.c_str(), X_OK) == 0;
 }
 
+std::vector<std::string> splitColonList(const std::string& list) {
+    std::vector<std::string> entries;
+    size_t start = 0;
+    for (;;) {
+        size_t end = list.find(':', start);
+        entries.push_back(list.substr(start, end - start));
+        if (end == std::string::npos)
+            return entries;
+        start = end + 1;
+    }
+}
+
 std::string findOnPath(const char* program) {
     const char* path = std::getenv("PATH");
     if (!path)
         return {};
-    std::string dirs(path);
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
+    for (const std::string& dir : splitColonList(path)) {
         std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
         if (isExecutableFile(candidate))
             return candidate;
-        start = end + 1;
     }
     return {};
 }

@@ -7,6 +7,8 @@
 
 namespace platform {
 
+// The entries of a colon-separated list such as PATH, empty ones included.
+std::vector<std::string> splitColonList(const std::string& list);
 // The full path of an executable regular file found on PATH (a directory
 // of that name does not count), or empty.
 std::string findOnPath(const char* program);
