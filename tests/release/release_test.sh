@@ -114,7 +114,7 @@ cmake -S "$source/tests/msvc/double" -B "$work/double" -G Ninja -DCMAKE_BUILD_TY
     -DKIT_TESTBIN="$run" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchain-mingw-i686.cmake" >/dev/null
 cmake --build "$work/double" >/dev/null
 if ! (cd "$run" && "$source/tools/wine-run.sh" host.exe >"$work/host.log" 2>&1); then
-    grep -v '^ok:' "$work/host.log"
+    grep -v '^ok:' "$work/host.log" | head -40 || true
     fail "the archive's host under Wine"
 fi
 
