@@ -8,7 +8,8 @@
 #     shlibs; lintian finds no error (when installed);
 #   - the packages unpacked with dpkg-deb -x: hosts built against the -dev
 #     package with pkg-config and with find_package run against a private
-#     PC/SC stack, cardtool states the version;
+#     PC/SC stack, cardtool states the version, orvendel and libtessmar
+#     hand their messages to a recording composer; apt could install them;
 #   - the Windows archive: the Visual C++ mode test host linked against its
 #     Kvarsel.lib alone runs under Wine against its Kvarsel.dll and the
 #     winscard.dll double.
@@ -89,6 +90,9 @@ if command -v lintian >/dev/null; then
     lintian --fail-on error "$out"/*.deb || fail "lintian found errors (above)"
 fi
 
+apt-get install --simulate -q "$out"/*.deb >"$work/apt.log" 2>&1 ||
+    { cat "$work/apt.log"; fail "apt cannot install the packages"; }
+
 # The packages unpacked.
 root=$work/root
 for deb in "$out"/*.deb; do
@@ -101,6 +105,31 @@ seen=$(LD_LIBRARY_PATH=$libdir "$root/usr/bin/cardtool" --version 2>&1 || true)
 [ "$seen" = "cardtool $version" ] || fail "cardtool --version: '$seen'"
 bash "$source/tests/smartcard/kvarsel_hosts.sh" "$root/usr" "lib/$multiarch" "$stack" ||
     fail "hosts against the unpacked -dev package"
+
+# The mailers of the packages hand their messages to the recording composer,
+# the mailto handler of a desktop of the test's own.
+mail=$work/mail
+mkdir -p "$mail/config" "$mail/data/applications"
+printf '[Desktop Entry]\nType=Application\nName=Recording composer\nExec=xdg-email %%u\n' \
+    >"$mail/data/applications/kit-recording-composer.desktop"
+printf '[Default Applications]\nx-scheme-handler/mailto=kit-recording-composer.desktop\n' \
+    >"$mail/config/mimeapps.list"
+printf 'klar\n' >"$mail/reader.log"
+if ! (
+    unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION \
+        GNOME_DESKTOP_SESSION_ID
+    export XDG_CONFIG_HOME=$mail/config XDG_DATA_HOME=$mail/data XDG_DATA_DIRS=$mail/none
+    export XDG_CACHE_HOME=$mail/cache KIT_RECORDING_COMPOSER_LOG=$mail/messages.txt
+    export PATH="$source/tools/recording-composer:$PATH"
+    "$root/usr/bin/orvendel"
+    "$source/tools/tessmar-send" "$libdir/libtessmar.so.6" "$mail/reader.log"
+) >"$mail/run.log" 2>&1; then
+    cat "$mail/run.log"
+    fail "the mailers of the packages"
+fi
+messages=$(grep -c '^----- message handed' "$mail/messages.txt" 2>/dev/null || true)
+[ "$messages" = 2 ] || fail "the mailers handed on ${messages:-no} messages, not 2"
+grep -qF 'reader.log (5 bytes)' "$mail/messages.txt" 2>/dev/null || fail "Tessmar's attachment"
 
 # The Windows archive: the host linked against its import library alone.
 win=$work/win
