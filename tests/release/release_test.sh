@@ -8,7 +8,8 @@
 #     shlibs; lintian finds no error (when installed);
 #   - the packages unpacked with dpkg-deb -x: hosts built against the -dev
 #     package with pkg-config and with find_package run against a private
-#     PC/SC stack, cardtool states the version, orvendel and libtessmar
+#     PC/SC stack, cardtool states the version and runs a session on a
+#     virtual card, orvendel and libtessmar
 #     hand their messages to a recording composer; apt could install them;
 #   - the Windows archive: the Visual C++ mode test host linked against its
 #     Kvarsel.lib alone runs under Wine against its Kvarsel.dll and the
@@ -103,6 +104,9 @@ soname=$(objdump -p "$libdir/libkvarsel.so.$version" | awk '$1 == "SONAME" { pri
 [ "$soname" = "libkvarsel.so.$major" ] || fail "SONAME '$soname'"
 seen=$(LD_LIBRARY_PATH=$libdir "$root/usr/bin/cardtool" --version 2>&1 || true)
 [ "$seen" = "cardtool $version" ] || fail "cardtool --version: '$seen'"
+session=$(LD_LIBRARY_PATH=$libdir "$stack" --card own -- "$root/usr/bin/cardtool" session 2>&1) ||
+    { echo "$session"; fail "cardtool's session on the virtual card"; }
+grep -q '^< .*SW 9000$' <<<"$session" || { echo "$session"; fail "no command answered by the card"; }
 bash "$source/tests/smartcard/kvarsel_hosts.sh" "$root/usr" "lib/$multiarch" "$stack" ||
     fail "hosts against the unpacked -dev package"
 
