@@ -84,7 +84,8 @@ class KVARSEL_API CSCAdm {
     static void* KVARSEL_CDECL operator new[](size_t size, const std::nothrow_t&) KVARSEL_NOEXCEPT;
     static void KVARSEL_CDECL operator delete[](void* objects,
                                                 const std::nothrow_t&) KVARSEL_NOEXCEPT;
-    static void* KVARSEL_CDECL operator new(size_t size, const char* file, int line) KVARSEL_NOEXCEPT;
+    static void* KVARSEL_CDECL operator new(size_t size, const char* file,
+                                            int line) KVARSEL_NOEXCEPT;
     static void KVARSEL_CDECL operator delete(void* object, const char* file,
                                               int line) KVARSEL_NOEXCEPT;
     static void* KVARSEL_CDECL operator new[](size_t size, const char* file,
