@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 dirs=(smartcard/include smartcard/win smartcard/msvc sysdesc logcollect mailers/win platform/win
     platform/include)
 files=(smartcard/*.cpp smartcard/*.h smartcard/posix/*.cpp mailers/*.cpp mailers/*.h
+    platform/zone_once.cpp platform/zone_once.h
     platform/posix/{atomic,clock,dir_listing,dynlib,lock,notify,os_version,path_text}.cpp
     platform/posix/{registry,text_format,thread,version_info}.cpp
     platform/linux/{pcsc_library,program_file}.cpp)

@@ -1,6 +1,6 @@
 #include "platform/clock.h"
 
-#include "platform/atomic.h"
+#include "zone_once.h"
 
 #include <windows.h>
 
@@ -25,16 +25,11 @@ namespace platform {
 
 namespace {
 
-// The zone as the process first read it: minutes west in the low 16 bits,
-// the daylight flag in bit 16, bit 31 set once read. One word, stored once
-// by compare-and-exchange, so that concurrent first readings agree.
-volatile unsigned long zoneWord = 0;
-const unsigned long zoneRead = 0x80000000UL;
-
-unsigned long readZone() {
+void readZone(int16_t& minutesWest, bool& daylight) {
     ClassicTimeStamp stamp;
     _ftime(&stamp);
-    return zoneRead | (stamp.dstflag ? 0x10000UL : 0) | static_cast<uint16_t>(stamp.timezone);
+    minutesWest = stamp.timezone;
+    daylight = stamp.dstflag != 0;
 }
 
 // Divides value in place by a divisor below 65536 and returns the
@@ -55,15 +50,7 @@ uint32_t divideInPlace(uint64_t& value, uint32_t divisor) {
 } // namespace
 
 void readWallClock(WallClockReading& reading) {
-    unsigned long zone = atomicLoad(&zoneWord);
-    if (!(zone & zoneRead)) {
-        unsigned long expected = 0;
-        zone = readZone();
-        if (!atomicCompareExchange(&zoneWord, &expected, zone))
-            zone = expected;
-    }
-    reading.zoneMinutesWest = static_cast<int16_t>(static_cast<uint16_t>(zone & 0xFFFF));
-    reading.daylight = static_cast<int16_t>((zone >> 16) & 1);
+    fillZoneOnce(reading, readZone);
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     // 100 ns units since 1601-01-01 UTC; 1970-01-01 is 11644473600 s later.
