@@ -21,6 +21,9 @@ typedef struct _timeb KvarselTimeStamp;
 #else
 typedef struct __timeb32 KvarselTimeStamp;
 #endif
+// A host whose headers make the record other than 12 bytes would lay the
+// object out differently from the library: it does not compile.
+typedef char KvarselTimeStampIs12Bytes[sizeof(KvarselTimeStamp) == 12 ? 1 : -1];
 #define KVARSEL_CDECL __cdecl
 #if defined(KVARSEL_BUILDING)
 #define KVARSEL_API __declspec(dllexport)
