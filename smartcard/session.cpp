@@ -39,18 +39,64 @@ void CSCAdm::setCardDisconnected() {
 }
 
 // malloc never returns null for a size of 0 here: the class is never empty.
-void* CSCAdm::operator new(size_t size) noexcept {
+// The nothrow and debug forms allocate as the plain ones do; the placement
+// forms construct in the caller's buffer and give nothing back.
+void* KVARSEL_CDECL CSCAdm::operator new(size_t size) noexcept {
     return malloc(size);
 }
 
-void CSCAdm::operator delete(void* object) noexcept {
+void KVARSEL_CDECL CSCAdm::operator delete(void* object) noexcept {
     free(object);
 }
 
-void* CSCAdm::operator new[](size_t size) noexcept {
+void* KVARSEL_CDECL CSCAdm::operator new[](size_t size) noexcept {
     return malloc(size);
 }
 
-void CSCAdm::operator delete[](void* objects) noexcept {
+void KVARSEL_CDECL CSCAdm::operator delete[](void* objects) noexcept {
     free(objects);
+}
+
+void* KVARSEL_CDECL CSCAdm::operator new(size_t, void* place) noexcept {
+    return place;
+}
+
+void KVARSEL_CDECL CSCAdm::operator delete(void*, void*) noexcept {}
+
+void* KVARSEL_CDECL CSCAdm::operator new[](size_t, void* place) noexcept {
+    return place;
+}
+
+void KVARSEL_CDECL CSCAdm::operator delete[](void*, void*) noexcept {}
+
+void* KVARSEL_CDECL CSCAdm::operator new(size_t size, const std::nothrow_t&) noexcept {
+    return operator new(size);
+}
+
+void KVARSEL_CDECL CSCAdm::operator delete(void* object, const std::nothrow_t&) noexcept {
+    operator delete(object);
+}
+
+void* KVARSEL_CDECL CSCAdm::operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return operator new[](size);
+}
+
+void KVARSEL_CDECL CSCAdm::operator delete[](void* objects, const std::nothrow_t&) noexcept {
+    operator delete[](objects);
+}
+
+void* KVARSEL_CDECL CSCAdm::operator new(size_t size, const char*, int) noexcept {
+    return operator new(size);
+}
+
+void KVARSEL_CDECL CSCAdm::operator delete(void* object, const char*, int) noexcept {
+    operator delete(object);
+}
+
+void* KVARSEL_CDECL CSCAdm::operator new[](size_t size, const char*, int) noexcept {
+    return operator new[](size);
+}
+
+void KVARSEL_CDECL CSCAdm::operator delete[](void* objects, const char*, int) noexcept {
+    operator delete[](objects);
 }

@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 dirs=(smartcard/include smartcard/win smartcard/msvc sysdesc logcollect mailers/win platform/win
     platform/include)
 files=(smartcard/*.cpp smartcard/*.h smartcard/posix/*.cpp mailers/*.cpp mailers/*.h
+    platform/zone_once.cpp platform/zone_once.h
     platform/posix/{atomic,clock,dir_listing,dynlib,lock,notify,os_version,path_text}.cpp
     platform/posix/{registry,text_format,thread,version_info}.cpp
     platform/linux/{pcsc_library,program_file}.cpp)
@@ -19,7 +20,9 @@ for dir in "${dirs[@]}"; do
     while IFS= read -r f; do files+=("$f"); done < <(find "$dir" -name '*.cpp' -o -name '*.h')
 done
 headers='mutex|shared_mutex|thread|condition_variable|future|atomic|set|map|unordered_set|unordered_map|vector|list|forward_list|deque|queue|stack|string|sstream|iostream|fstream|functional|memory|typeinfo|exception|stdexcept|algorithm'
-pattern="^\s*#\s*include\s*<($headers)>|\b(throw|try|catch|typeid|dynamic_cast|thread_local)\b|std::(string|vector|map|multiset|set|list|deque|mutex|thread|condition_variable|function|unique_ptr|shared_ptr|lock_guard|unique_lock)\b"
+# An empty exception specification, throw(), throws nothing: the header
+# spells noexcept so for compilers before C++11.
+pattern="^\s*#\s*include\s*<($headers)>|\b(try|catch|typeid|dynamic_cast|thread_local)\b|\bthrow\s*([^( ]|\(\s*[^) ]|$)|std::(string|vector|map|multiset|set|list|deque|mutex|thread|condition_variable|function|unique_ptr|shared_ptr|lock_guard|unique_lock)\b"
 # Comment lines are left out.
 if grep -nE "$pattern" "${files[@]}" | grep -vE '^[^:]+:[0-9]+:\s*//'; then
     echo "the deliverables' code uses the C++ library or language runtime (above)"

@@ -3,9 +3,16 @@
 // itself when loaded.
 #include <windows.h>
 
+namespace kvarsel {
+void completeClassTypeInfo(); // class_table.cpp
+}
+
 // The entry point, under the name the linker looks for in a DLL. The C
 // runtime's own entry would run static constructors and destructors; the
-// library has none, so the loader's notices need no work.
-extern "C" BOOL WINAPI _DllMainCRTStartup(HINSTANCE, DWORD, LPVOID) {
+// library has none. On loading, the class's type information is completed
+// (before any host code can ask for it).
+extern "C" BOOL WINAPI _DllMainCRTStartup(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH)
+        kvarsel::completeClassTypeInfo();
     return TRUE;
 }

@@ -6,20 +6,17 @@
 #include <windows.h>
 
 #include <stdarg.h>
-#include <stdio.h>
 
 namespace {
 int failed = 0;
 } // namespace
 
 void host::print(const char* format, ...) {
-    char line[1024];
+    char line[1025]; // wvsprintfA writes at most 1024 bytes with the NUL
     va_list arguments;
     va_start(arguments, format);
-    int length = _vsnprintf(line, sizeof line - 2, format, arguments);
+    int length = wvsprintfA(line, format, arguments);
     va_end(arguments);
-    if (length < 0 || length > static_cast<int>(sizeof line) - 2)
-        length = sizeof line - 2;
     line[length++] = '\n';
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
@@ -39,7 +36,7 @@ int host::failures() {
     return failed;
 }
 
-extern "C" void mainCRTStartup() {
+extern "C" void __cdecl mainCRTStartup() {
     // At most 16 arguments, split at spaces (the tests pass no quoted ones).
     static char text[4096];
     lstrcpynA(text, GetCommandLineA(), sizeof text);

@@ -1,25 +1,16 @@
 #!/usr/bin/env bash
-# Kvarsel.dll as a host meets it: every public method of CSCAdm exported,
-# and imports from the system's own DLLs only (no winscard.dll, which is
-# loaded at run time, and no MinGW runtime DLL).
+# Kvarsel.dll as a host meets it: exactly the names of kvarsel_exports.txt
+# exported (every member of CSCAdm under its GNU C++ name), and imports from
+# the system's own DLLs only (no winscard.dll, which is loaded at run time,
+# and no MinGW runtime DLL).
 #   dll_imports_test.sh Kvarsel.dll
 set -euo pipefail
 dll=$1
 dump=$(i686-w64-mingw32-objdump -p "$dll")
 status=0
 
-for method in open resourceManagerConnect resourceManagerDisconnect listReaders cardConnect \
-    cardDisconnect cardState getCardConnected setCardDisconnected startTransaction \
-    endTransaction transmit getTransmitTime waitForCard waitForCardInsert waitForCardRemove \
-    error; do
-    if ! grep -Eq "\] _ZN6CSCAdm[0-9]+${method}E" <<<"$dump"; then
-        echo "not exported: CSCAdm::$method"
-        status=1
-    fi
-done
-for special in C1Ei C1ERKS_ aSERKS_ D1Ev D0Ev; do # constructors, assignment, destructors
-    grep -q "\] _ZN6CSCAdm${special}\$" <<<"$dump" || { echo "not exported: _ZN6CSCAdm$special"; status=1; }
-done
+here=$(cd "$(dirname "$0")" && pwd)
+bash "$here/exact_exports.sh" "$dll" "$here/kvarsel_exports.txt" || status=1
 
 allowed='^(KERNEL32|USER32|msvcrt|ADVAPI32|ntdll)\.dll$'
 while read -r name; do

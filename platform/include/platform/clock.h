@@ -13,7 +13,9 @@ struct WallClockReading {
 };
 
 // Reads the clock as the last step, so that a caller timing the next
-// operation measures nothing of this function's own work but the read.
+// operation measures nothing of this function's own work but the read. The
+// zone fields come from the process's first reading: the time zone is
+// read once per process, not on every call.
 void readWallClock(WallClockReading& reading);
 
 } // namespace platform

@@ -14,8 +14,17 @@
 #include <sys/timeb.h>
 typedef SCARD_READERSTATEA KvarselReaderState;
 // The C runtime's wall-clock reading: seconds (signed 32-bit), then
-// milliseconds, time-zone offset and daylight flag.
+// milliseconds, time-zone offset and daylight flag. Visual C++ before 2005
+// names that record _timeb (its time_t is 32-bit); later ones __timeb32.
+#if defined(_MSC_VER) && _MSC_VER < 1400
+typedef struct _timeb KvarselTimeStamp;
+#else
 typedef struct __timeb32 KvarselTimeStamp;
+#endif
+// A host whose headers make the record other than 12 bytes would lay the
+// object out differently from the library: it does not compile.
+typedef char KvarselTimeStampIs12Bytes[sizeof(KvarselTimeStamp) == 12 ? 1 : -1];
+#define KVARSEL_CDECL __cdecl
 #if defined(KVARSEL_BUILDING)
 #define KVARSEL_API __declspec(dllexport)
 #else
@@ -34,7 +43,22 @@ struct KvarselTimeStamp {
     int16_t dstflag;
 };
 #define KVARSEL_API __attribute__((visibility("default")))
+#define KVARSEL_CDECL
 #endif
+
+// Compilers before C++11 (Visual C++ before 2015 among them, whatever
+// __cplusplus says) spell a function that throws nothing throw().
+#if __cplusplus >= 201103L || (defined(_MSC_VER) && _MSC_VER >= 1900)
+#define KVARSEL_NOEXCEPT noexcept
+#else
+#define KVARSEL_NOEXCEPT throw()
+#endif
+
+// The tag of new (std::nothrow), declared as every C++ library declares it,
+// so that the header needs no C++ library header.
+namespace std {
+struct nothrow_t;
+}
 
 class KVARSEL_API CSCAdm {
   public:
@@ -43,17 +67,34 @@ class KVARSEL_API CSCAdm {
     CSCAdm& operator=(const CSCAdm& source);
     virtual ~CSCAdm();
 
-    // An object a host makes with new comes from the library's own heap
-    // (msvcrt.dll's on Windows) and goes back to it with delete, through
-    // the virtual destructor, whatever C runtime the host itself uses.
-    // Without memory, new gives a null pointer and constructs nothing.
-    // A host compiled by Visual C++ itself must not delete[] an array of
-    // CSCAdm: it would call a vector deleting destructor, which the
-    // library, built by clang, does not have (arrays of pointers are fine).
-    static void* operator new(size_t size) noexcept;
-    static void operator delete(void* object) noexcept;
-    static void* operator new[](size_t size) noexcept;
-    static void operator delete[](void* objects) noexcept;
+    // An object or array a host makes with new comes from the library's own
+    // heap (msvcrt.dll's on Windows) and goes back to it with delete or
+    // delete[], through the virtual destructor, whatever C runtime the host
+    // itself uses. Without memory, new gives a null pointer and constructs
+    // nothing; no form throws. Placement new constructs in the caller's
+    // buffer; the nothrow and the debug (file, line) forms allocate as the
+    // plain one does. Each form has its matching delete.
+    static void* KVARSEL_CDECL operator new(size_t size) KVARSEL_NOEXCEPT;
+    static void KVARSEL_CDECL operator delete(void* object) KVARSEL_NOEXCEPT;
+    static void* KVARSEL_CDECL operator new[](size_t size) KVARSEL_NOEXCEPT;
+    static void KVARSEL_CDECL operator delete[](void* objects) KVARSEL_NOEXCEPT;
+    static void* KVARSEL_CDECL operator new(size_t size, void* place) KVARSEL_NOEXCEPT;
+    static void KVARSEL_CDECL operator delete(void* object, void* place) KVARSEL_NOEXCEPT;
+    static void* KVARSEL_CDECL operator new[](size_t size, void* place) KVARSEL_NOEXCEPT;
+    static void KVARSEL_CDECL operator delete[](void* objects, void* place) KVARSEL_NOEXCEPT;
+    static void* KVARSEL_CDECL operator new(size_t size, const std::nothrow_t&) KVARSEL_NOEXCEPT;
+    static void KVARSEL_CDECL operator delete(void* object, const std::nothrow_t&) KVARSEL_NOEXCEPT;
+    static void* KVARSEL_CDECL operator new[](size_t size, const std::nothrow_t&) KVARSEL_NOEXCEPT;
+    static void KVARSEL_CDECL operator delete[](void* objects,
+                                                const std::nothrow_t&) KVARSEL_NOEXCEPT;
+    static void* KVARSEL_CDECL operator new(size_t size, const char* file,
+                                            int line) KVARSEL_NOEXCEPT;
+    static void KVARSEL_CDECL operator delete(void* object, const char* file,
+                                              int line) KVARSEL_NOEXCEPT;
+    static void* KVARSEL_CDECL operator new[](size_t size, const char* file,
+                                              int line) KVARSEL_NOEXCEPT;
+    static void KVARSEL_CDECL operator delete[](void* objects, const char* file,
+                                                int line) KVARSEL_NOEXCEPT;
 
     // Loads the PC/SC library and binds its entry points for every object:
     // 0, or 0xFFFFFFFF when the library cannot be loaded. Each successful
