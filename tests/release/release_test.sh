@@ -12,7 +12,8 @@
 #     runs a session on a virtual card, orvendel and libtessmar hand their
 #     messages to a recording composer;
 #   - the Windows archive: its binaries' import floor, Kvarsel.dll's Visual
-#     C++ exports and its version resource (the kit's version), and the Visual C++ mode test host linked against its
+#     C++ exports, the version resources (Kvarsel.dll the kit's version,
+#     the mailers 6.0.0.0), and the Visual C++ mode test host linked against its
 #     Kvarsel.lib alone runs under Wine against its Kvarsel.dll and the
 #     winscard.dll double.
 #   release_test.sh SOURCE_DIR KIT_PCSC_STACK
@@ -145,8 +146,11 @@ bash "$source/tests/windows_floor/import_floor_test.sh" K="$win/bin/Kvarsel.dll"
     { cat "$work/floor.log"; fail "the archive's import floor"; }
 bash "$source/tests/msvc/exports_test.sh" "$win/bin/Kvarsel.dll" >"$work/exports.log" ||
     { cat "$work/exports.log"; fail "the archive's Kvarsel.dll exports"; }
-bash "$source/tests/smartcard/version_resource_test.sh" "$win/bin/Kvarsel.dll" "$version" \
-    >"$work/resource.log" || { cat "$work/resource.log"; fail "the archive's Kvarsel.dll version"; }
+# Version resources: Kvarsel.dll the kit's, the mailers their own 6.0.0.0.
+for binary in Kvarsel.dll="$version" Tessmar.dll=6.0.0 Orvendel.exe=6.0.0; do
+    bash "$source/tests/smartcard/version_resource_test.sh" "$win/bin/${binary%%=*}" "${binary#*=}" \
+        >"$work/resource.log" || { cat "$work/resource.log"; fail "${binary%%=*}'s version resource"; }
+done
 mkdir "$run"
 bash "$source/tests/msvc/link_host.sh" "$win" "$run/host.exe" "$source/tests/msvc/kvarsel_host_test.cpp" \
     "$source/tests/msvc/double_calls.cpp"
