@@ -54,8 +54,9 @@ cp "$work/win-install/lib/Kvarsel.lib" "$win/lib/"
 cp "$work/win-install/include/Kvarsel/CSCAdm.h" "$win/include/Kvarsel/"
 sed "s/@VERSION@/$version/" "$src/packaging/windows/README-Windows.txt" >"$win/README-Windows.txt"
 cp "$src/LICENSE" "$win/LICENSE.txt"
-rm -rf "$out"
+# Only the release's own files are replaced in OUTDIR.
 mkdir -p "$out"
+rm -f "$out"/kit-*-win32.zip "$out"/*.deb "$out/SHA256SUMS"
 python3 "$src/scripts/release-zip.py" "$out/kit-$version-win32.zip" "$win"
 
 # Debian: the packaging's templates take the version, its major number (the
