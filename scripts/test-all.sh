@@ -22,4 +22,10 @@ for preset in "${presets[@]}"; do
     fi
     ctest --preset "$preset" -j "$jobs" -LE mail_clients || status=1
 done
+# The release, built twice and compared; its contents, packages and archive
+# checked (the hosts run on the native build's private PC/SC stack).
+if [[ " ${presets[*]} " == *" native "* ]]; then
+    echo "=== release"
+    bash tests/release/release_test.sh . build/native/bin/kit-pcsc-stack || status=1
+fi
 exit $status

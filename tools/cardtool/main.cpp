@@ -11,6 +11,7 @@
 //                                          and transmit times (the command
 //                                          may be written in several words)
 //   cardtool error [--no-box] CODE         a status's text and error box
+//   cardtool --version                     the kit's version
 // Without --reader the first reader that holds a card is used.
 #include "commands.h"
 
@@ -42,6 +43,10 @@ int usage() {
 int main(int argc, char** argv) {
     // Results go to a pipe as soon as they are printed.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("cardtool %s\n", KIT_VERSION);
+        return 0;
+    }
     const char* name = argc > 1 ? argv[1] : "session";
     int first = argc > 1 ? 2 : 1;
     if (argc > 1 && argv[1][0] == '-') { // options of the default subcommand
