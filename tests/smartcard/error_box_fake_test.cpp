@@ -1,6 +1,6 @@
 // The error box is shown only by objects that show errors, with the
 // composed text and the caption.
-#include "fake_platform.h"
+#include "fake_message_box.h"
 
 #include "Kvarsel/CSCAdm.h"
 
@@ -9,7 +9,7 @@
 namespace {
 
 TEST(ErrorBox, ShownOnlyByObjectsThatShowErrors) {
-    fake::resetPlatform();
+    fake::resetMessageBox();
     CSCAdm quiet(0);
     for (unsigned long code : {0x8010000AUL, 0UL, 6UL, 0x80100069UL})
         quiet.error(code);
