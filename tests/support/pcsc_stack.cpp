@@ -349,6 +349,24 @@ std::string PcscStack::log() const {
     return text.str();
 }
 
+size_t PcscStack::logCount(const std::string& text) const {
+    std::string all = log();
+    size_t count = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+bool PcscStack::waitForLog(const std::string& text, size_t count, int timeoutMs) const {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (logCount(text) < count) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // polls the file
+    }
+    return true;
+}
+
 bool PcscStack::waitForCard(int slot, bool present, int timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     SCARDCONTEXT context = 0;

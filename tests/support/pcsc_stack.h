@@ -41,6 +41,11 @@ class PcscStack {
     const std::string& error() const { return error_; }
     // What pcscd printed so far.
     std::string log() const;
+    // How often the log holds text; and a wait (bounded) until it holds it
+    // count times. pcscd logs each client command when KIT_PCSCD_DEBUG was
+    // set at start(), e.g. CMD_WAIT_READER_STATE_CHANGE for a status wait.
+    size_t logCount(const std::string& text) const;
+    bool waitForLog(const std::string& text, size_t count, int timeoutMs = 10000) const;
 
     // The client socket path of this process (set into PCSCLITE_CSOCK_NAME
     // on first use). No daemon serves it before start().
