@@ -87,8 +87,8 @@ std::vector<Method> sessionMethods() {
          [](CSCAdm& s) {
              unsigned char command[] = {0x00, 0xA4, 0x04, 0x00}, response[2];
              unsigned long commandLength = sizeof command, responseLength = sizeof response;
-             return word(s.transmit(SCARD_PROTOCOL_T1, command, &commandLength, response,
-                                    &responseLength));
+             return word(
+                 s.transmit(SCARD_PROTOCOL_T1, command, &commandLength, response, &responseLength));
          }},
     };
 }

@@ -120,8 +120,8 @@ struct Recorder {
 // The entry point of slot as the fake makes one it has no behaviour for
 // (an entry point just added to the list): it records its name and every
 // argument and answers its scripted failure, else success.
-template <platform::pcsc::Slot slot> typename platform::pcsc::EntryPoint<slot>::Fn
-recordedEntryPoint() {
+template <platform::pcsc::Slot slot>
+typename platform::pcsc::EntryPoint<slot>::Fn recordedEntryPoint() {
     return &pcsc_double::Recorded<Recorder, slot>::call;
 }
 

@@ -180,7 +180,6 @@ long nextChange(const Reader& r, long now) {
     return next;
 }
 
-
 const Reader* findReader(const State& s, const char* name, size_t* index = nullptr) {
     for (size_t i = 0; name && i < s.scenario.readers.size(); ++i) {
         if (s.scenario.readers[i].name == name) {
@@ -258,8 +257,8 @@ template <> struct Entry<listReadersSlot> {
         std::lock_guard<kit_sync::mutex> guard(s.lock);
         if (LONG status =
                 recordLocked(s, listReadersSlot,
-                           " " + number(context) +
-                               (readers ? " buffer " + number(*length) : std::string(" null"))))
+                             " " + number(context) +
+                                 (readers ? " buffer " + number(*length) : std::string(" null"))))
             return status;
         if (!s.contexts.count(context))
             return SCARD_E_INVALID_HANDLE;
@@ -334,8 +333,8 @@ template <> struct Entry<connectSlot> {
         std::lock_guard<kit_sync::mutex> guard(s.lock);
         if (LONG status =
                 recordLocked(s, connectSlot,
-                           " " + number(context) + " " + (reader ? reader : "(null)") + " " +
-                               number(shareMode) + " " + number(preferredProtocols)))
+                             " " + number(context) + " " + (reader ? reader : "(null)") + " " +
+                                 number(shareMode) + " " + number(preferredProtocols)))
             return status;
         if (!s.contexts.count(context))
             return SCARD_E_INVALID_HANDLE;
@@ -391,9 +390,9 @@ template <> struct Entry<statusSlot> {
                      LPDWORD protocol, LPBYTE atr, LPDWORD atrLength) {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
-        if (LONG status =
-                recordLocked(s, statusSlot,
-                           " " + number(card) + " " + (nameLength ? number(*nameLength) : "null")))
+        if (LONG status = recordLocked(s, statusSlot,
+                                       " " + number(card) + " " +
+                                           (nameLength ? number(*nameLength) : "null")))
             return status;
         auto c = s.cards.find(card);
         if (c == s.cards.end())
