@@ -190,9 +190,8 @@ TEST_F(CardEvents, OnlyTheFirstReaderIsWatched) {
 class CardEventsLogged : public CardEvents {
   protected:
     void SetUp() override {
-        setenv("KIT_PCSCD_DEBUG", "1", 1);
+        stack.logClientCommands();
         CardEvents::SetUp();
-        unsetenv("KIT_PCSCD_DEBUG");
     }
 };
 

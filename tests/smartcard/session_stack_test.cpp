@@ -261,9 +261,8 @@ class UnloadRace : public RealStack, public ::testing::WithParamInterface<const 
   protected:
     // pcscd's debug log shows when the host's wait has reached it.
     void SetUp() override {
-        setenv("KIT_PCSCD_DEBUG", "1", 1);
+        stack.logClientCommands();
         RealStack::SetUp();
-        unsetenv("KIT_PCSCD_DEBUG");
     }
 };
 

@@ -1,23 +1,20 @@
 #include "fake_message_box.h"
 
+#include "fake_record.h"
+
 #include "platform/message_box.h"
 
-#include "test_sync.h"
-
 namespace {
-kit_sync::mutex lock;
-std::vector<fake::Box> shown;
+fake::Recording<fake::Box> shown;
 } // namespace
 
 namespace fake {
 
 std::vector<Box> boxes() {
-    std::lock_guard<kit_sync::mutex> guard(lock);
-    return shown;
+    return shown.items();
 }
 
 void resetMessageBox() {
-    std::lock_guard<kit_sync::mutex> guard(lock);
     shown.clear();
 }
 
@@ -26,8 +23,7 @@ void resetMessageBox() {
 namespace platform {
 
 void showErrorBox(const char* text, const char* caption) {
-    std::lock_guard<kit_sync::mutex> guard(lock);
-    shown.push_back({text, caption});
+    shown.add({text, caption});
 }
 
 } // namespace platform

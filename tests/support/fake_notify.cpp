@@ -1,23 +1,20 @@
 #include "fake_notify.h"
 
+#include "fake_record.h"
+
 #include "platform/notify.h"
 
-#include "test_sync.h"
-
 namespace {
-kit_sync::mutex lock;
-std::vector<fake::Delivery> delivered;
+fake::Recording<fake::Delivery> delivered;
 } // namespace
 
 namespace fake {
 
 std::vector<Delivery> deliveries() {
-    std::lock_guard<kit_sync::mutex> guard(lock);
-    return delivered;
+    return delivered.items();
 }
 
 void resetNotify() {
-    std::lock_guard<kit_sync::mutex> guard(lock);
     delivered.clear();
 }
 
@@ -27,8 +24,7 @@ namespace platform {
 
 void sendWindowMessage(unsigned long window, unsigned long message, unsigned long wParam,
                        long lParam) {
-    std::lock_guard<kit_sync::mutex> guard(lock);
-    delivered.push_back({window, message, wParam, lParam});
+    delivered.add({window, message, wParam, lParam});
 }
 
 int registerWindowReceiver(unsigned long, WindowReceiver, void*) {

@@ -285,7 +285,8 @@ bool PcscStack::startOnce(unsigned short port, bool readers) {
         return false;
     }
     std::vector<std::string> argv{daemon, "--foreground", "--config", configDir_};
-    if (const char* debug = std::getenv("KIT_PCSCD_DEBUG"); debug && *debug)
+    const char* debug = std::getenv("KIT_PCSCD_DEBUG");
+    if (debugLog_ || (debug && *debug))
         argv.push_back("--debug");
     pid_ = spawn(argv, {"LISTEN_FDS=1"}, logFile_, listener);
     close(listener); // the daemon holds it now; with it gone, clients fail fast
