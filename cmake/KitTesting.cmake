@@ -9,6 +9,11 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine-run.sh)
 endif()
 
+# The environment every test runs in: where the sources and the build are,
+# and the Wine prefix.
+set(KIT_TEST_ENVIRONMENT
+    "KIT_SOURCE_DIR=${CMAKE_SOURCE_DIR};KIT_BINARY_DIR=${CMAKE_BINARY_DIR};WINEPREFIX=${KIT_WINEPREFIX}")
+
 function(kit_find_gtest)
     if(TARGET GTest::gtest_main)
         return()
@@ -45,18 +50,45 @@ function(kit_test)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main)
     target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    kit_test_properties(${T_NAME} WINE TIMEOUT "${T_TIMEOUT}" LABELS ${T_LABELS} LOCKS ${T_LOCKS})
+endfunction()
+
+# kit_script_test(NAME name COMMAND command... [LABELS ...] [LOCKS ...]
+#                 [TIMEOUT s] [ENVIRONMENT VAR=value...] [WINE])
+# Any other test: a script, a compiler run or a test program with other
+# arguments, registered with the test environment (plus ENVIRONMENT). WINE:
+# it runs a Windows binary, and so needs the Wine prefix. A COMMAND that
+# names a target of this build runs it (under Wine on Windows builds);
+# generator expressions are expanded, lists in them too.
+function(kit_script_test)
+    cmake_parse_arguments(T "WINE" "NAME;TIMEOUT" "COMMAND;LABELS;LOCKS;ENVIRONMENT" ${ARGN})
+    add_test(NAME ${T_NAME} COMMAND ${T_COMMAND} COMMAND_EXPAND_LISTS)
+    set(wine)
+    if(T_WINE)
+        set(wine WINE)
+    endif()
+    kit_test_properties(${T_NAME} ${wine} TIMEOUT "${T_TIMEOUT}" LABELS ${T_LABELS}
+                        LOCKS ${T_LOCKS} ENVIRONMENT ${T_ENVIRONMENT})
+endfunction()
+
+# What kit_test and kit_script_test set on a test: the environment, the
+# timeout (300 s unless given), labels, resource locks, the Wine prefix.
+function(kit_test_properties test)
+    cmake_parse_arguments(T "WINE" "TIMEOUT" "LABELS;LOCKS;ENVIRONMENT" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
-    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "KIT_SOURCE_DIR=${CMAKE_SOURCE_DIR};KIT_BINARY_DIR=${CMAKE_BINARY_DIR};WINEPREFIX=${KIT_WINEPREFIX}")
+    set(environment ${T_ENVIRONMENT} ${KIT_TEST_ENVIRONMENT})
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${environment}")
     if(T_LABELS)
-        set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+        set_tests_properties(${test} PROPERTIES LABELS "${T_LABELS}")
     endif()
     if(T_LOCKS)
-        set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+        set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
     endif()
-    kit_wine_fixture(${T_NAME})
+    if(T_WINE)
+        kit_wine_fixture(${test})
+    endif()
 endfunction()
 
 # Any test that runs a Windows binary needs the Wine prefix, which one

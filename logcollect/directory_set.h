@@ -18,7 +18,6 @@ class DirectorySet {
     // Adds id; false when it was there already or there is no room for it
     // (either way the directory is not to be entered).
     bool insert(const platform::DirectoryIdentity& id);
-    std::size_t size() const { return count_; }
 
   private:
     struct Slot {

@@ -3,19 +3,12 @@
 #include "platform/atomic.h"
 #include "platform/dynlib.h"
 #include "platform/lock.h"
-
-#include <stdlib.h>
+#include "smartcard/object_registry.h"
 
 namespace kvarsel {
 namespace {
 
 using platform::pcsc::slotCount;
-
-// One row per object with opens to give back.
-struct Opener {
-    const void* object;
-    unsigned long opens;
-};
 
 // Everything below is plain data, constant-initialised, and never
 // destroyed: a detached notification thread may still give its reference
@@ -26,9 +19,7 @@ platform::Lock bindingLock = KIT_LOCK_INITIALIZER;
 platform::LibraryHandle libraryHandle;
 unsigned long references; // the openers' opens plus the thread references
 unsigned long threadReferences;
-Opener* openers; // malloc'd, openerCount used of openerCapacity; freed when empty
-size_t openerCount;
-size_t openerCapacity;
+// The opens of each object are counted in object_registry.h's table.
 
 // Written under bindingLock, read by the calls without it.
 void* volatile slots[slotCount];
@@ -82,37 +73,6 @@ void giveBackOne() {
     unloadLast(handle);
 }
 
-Opener* findOpener(const void* object) {
-    for (size_t i = 0; i < openerCount; ++i) {
-        if (openers[i].object == object)
-            return &openers[i];
-    }
-    return nullptr;
-}
-
-// Counts one more open for object; false when there is no room (nothing
-// changed then).
-bool recordOpen(const void* object) {
-    if (Opener* row = findOpener(object)) {
-        if (row->opens == static_cast<unsigned long>(-1))
-            return false;
-        ++row->opens;
-        return true;
-    }
-    if (openerCount == openerCapacity) {
-        size_t capacity = openerCapacity ? openerCapacity * 2 : 8;
-        if (capacity > static_cast<size_t>(-1) / sizeof(Opener))
-            return false;
-        void* grown = realloc(openers, capacity * sizeof(Opener));
-        if (!grown)
-            return false;
-        openers = static_cast<Opener*>(grown);
-        openerCapacity = capacity;
-    }
-    openers[openerCount++] = Opener{object, 1};
-    return true;
-}
-
 } // namespace
 
 void* enterCall(platform::pcsc::Slot slot) {
@@ -137,10 +97,6 @@ void leaveCall() {
 
 bool entryPointBound(platform::pcsc::Slot slot) {
     return platform::atomicLoadPointer(&slots[slot]) != nullptr;
-}
-
-unsigned callsUnderWay() {
-    return static_cast<unsigned>(platform::atomicLoad(&callState) / oneCall);
 }
 
 PcscEntryPoints pcscEntryPoints() {
@@ -185,7 +141,7 @@ bool openLibraryFor(const void* object) {
     platform::acquireLock(bindingLock);
     bool opened = false;
     platform::LibraryHandle handle = platform::loadLibrary(platform::pcsc::libraryName);
-    if (handle && recordOpen(object)) {
+    if (handle && countOpenOf(object)) {
         libraryHandle = handle;
         bindAll(handle);
         ++references;
@@ -197,19 +153,9 @@ bool openLibraryFor(const void* object) {
     return opened;
 }
 
-void releaseReferencesOf(const void* object) {
+void releaseObject(const void* object) {
     platform::acquireLock(bindingLock);
-    unsigned long opens = 0;
-    if (Opener* row = findOpener(object)) {
-        opens = row->opens;
-        *row = openers[--openerCount];
-    }
-    if (openerCount == 0) {
-        free(openers);
-        openers = nullptr;
-        openerCapacity = 0;
-    }
-    for (unsigned long i = 0; i < opens; ++i)
+    for (unsigned long opens = forgetObject(object); opens > 0; --opens)
         giveBackOne();
     platform::releaseLock(bindingLock);
 }

@@ -69,16 +69,15 @@ void releaseLibraryReference();
 // library cannot be loaded (or the open not counted).
 bool openLibraryFor(const void* object);
 
-// The destructor's step: gives back every reference that this object's
-// successful opens took; an object that never opened (a copy, say) gives
-// back nothing.
-void releaseReferencesOf(const void* object);
+// The destructor's one step: takes the object off the module's table
+// (object_registry.h: the context it established is no longer noted) and
+// gives back every reference that its successful opens took; an object
+// that never opened (a copy, say) gives back nothing.
+void releaseObject(const void* object);
 
 // For tests: the table as bound now (all null while nothing is loaded).
 // Calls through it are not counted: the caller must hold a reference.
 using PcscEntryPoints = platform::pcsc::EntryPoints;
 PcscEntryPoints pcscEntryPoints();
-// For tests: the number of calls under way now.
-unsigned callsUnderWay();
 
 } // namespace kvarsel

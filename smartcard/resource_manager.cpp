@@ -1,7 +1,7 @@
 // The resource-manager context and the reader list.
 #include "Kvarsel/CSCAdm.h"
 
-#include "smartcard/context_registry.h"
+#include "smartcard/object_registry.h"
 #include "smartcard/dword_copy.h"
 #include "smartcard/pcsc_binding.h"
 #include "smartcard/reader_listing.h"

@@ -2,7 +2,6 @@
 // connected flag.
 #include "Kvarsel/CSCAdm.h"
 
-#include "smartcard/context_registry.h"
 #include "smartcard/pcsc_binding.h"
 
 #include <stdlib.h>
@@ -20,8 +19,7 @@ CSCAdm& CSCAdm::operator=(const CSCAdm& source) = default;
 // The handles are the host's to close; only the library references that
 // this object's opens took are given back.
 CSCAdm::~CSCAdm() {
-    kvarsel::forgetObject(this);
-    kvarsel::releaseReferencesOf(this);
+    kvarsel::releaseObject(this);
 }
 
 // Binds the table for every object. A failed load leaves the table and the

@@ -1,13 +1,11 @@
 #include "platform/dir_listing.h"
 
+#include "kernel_file_system.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +23,8 @@
 // The kernel's virtual file systems are never walked, whatever link leads
 // there: their trees are endless in practice (/proc holds every process's
 // view of the machine) and hold no logs. proc, sysfs and the file systems
-// mounted under /sys and /dev are told by their type; /dev itself is a
+// mounted under /sys and /dev are told by their type (kernel_file_system.h,
+// answered by each kernel's folder); /dev itself is a
 // devtmpfs, which reports the type of any tmpfs, so it is told by its
 // device (when that differs from the root's).
 namespace platform {
@@ -61,33 +60,7 @@ bool onVirtualFileSystem(int fd, const struct stat& st, const Excluded& excluded
     if (excluded.devSeparate && st.st_dev == excluded.devDevice) {
         return true;
     }
-#if defined(__linux__)
-    struct statfs fs;
-    if (fstatfs(fd, &fs) != 0) {
-        return false;
-    }
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case DEVPTS_SUPER_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case BPF_FS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case EFIVARFS_MAGIC:
-    case BINFMTFS_MAGIC:
-    case NSFS_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-#else
-    (void)fd;
-    return false;
-#endif
+    return onKernelFileSystem(fd);
 }
 
 DirectoryListing* wrap(int fd, DirectoryListing* parent) {

@@ -186,17 +186,27 @@ TEST_F(CardEvents, OnlyTheFirstReaderIsWatched) {
     EXPECT_EQ(1u, window.messages().size());
 }
 
-TEST_F(CardEvents, ServiceStoppingEndsEveryWaitWithoutNotice) {
+// With pcscd's debug log, which shows each wait that has reached it.
+class CardEventsLogged : public CardEvents {
+  protected:
+    void SetUp() override {
+        stack.logClientCommands();
+        CardEvents::SetUp();
+    }
+};
+
+TEST_F(CardEventsLogged, ServiceStoppingEndsEveryWaitWithoutNotice) {
+    const std::string waitCommand = "CMD_WAIT_READER_STATE_CHANGE";
     Window window(15);
     insert(card);
     int before = threadCount();
+    size_t waitsBefore = stack.logCount(waitCommand);
     for (int i = 0; i < 4; ++i) {
         ASSERT_NE(-1, adm.waitForCardInsert(kInfinite, 0, 0x8001)); // returns at once: present
         ASSERT_NE(-1, adm.waitForCardRemove(kInfinite, window.number(), 0x8002));
     }
-    // Most likely all in the platform's wait by now; one that is not yet
-    // finds no service, with the same outcome.
-    std::this_thread::sleep_for(200ms);
+    // The service stops while the removal waits are in the platform's wait.
+    ASSERT_TRUE(stack.waitForLog(waitCommand, waitsBefore + 4)) << stack.log();
     adm.resourceManagerDisconnect();
     stack.stop();
     EXPECT_TRUE(threadsDownTo(before)) << "a notification thread did not end";

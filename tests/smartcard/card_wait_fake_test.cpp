@@ -2,7 +2,8 @@
 // the removal loop, the notification, and that every path gives back the
 // contexts, reader lists and library references it took.
 #include "fake_pcsc.h"
-#include "fake_platform.h"
+#include "fake_notify.h"
+#include "fake_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@ class CardWait : public ::testing::Test {
   protected:
     void SetUp() override {
         fake::reset();
-        fake::resetPlatform();
+        fake::resetThreads();
+        fake::resetNotify();
         adm = new CSCAdm;
         ASSERT_EQ(0u, adm->open());
         ASSERT_EQ(0u, adm->resourceManagerConnect());
@@ -231,7 +233,8 @@ TEST(CardWaitWithoutReaders, EveryWaitFailsAndGivesBackWhatItTook) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fake::Pcsc& pc = fake::reset();
-        fake::resetPlatform();
+        fake::resetThreads();
+        fake::resetNotify();
         {
             CSCAdm adm;
             ASSERT_EQ(0u, adm.open());

@@ -42,8 +42,9 @@ expect_timing() {
 }
 
 present='^notice: message 0x8001, wParam 0, state 0x[0-9A-F]{8} \(.*present'
-timeout_text='^The user specified timeout value has expired$'
-header='^Smart card operation failed with the following error:  \(0x8010000AL\):$'
+# The composed message's shape (its texts: error_text_test): a line ending
+# in the code, an empty line, the sentence.
+message_shape=('^.+ \(0x8010000AL\):$' '^$' '^[A-Z].+[a-z]$')
 
 if [ "$mode" = native ]; then
     cardtool=$1 stack=$2
@@ -62,12 +63,16 @@ if [ "$mode" = native ]; then
     expect "no card: wait times out, no notice" 1 "$status" '^no card in time: 0x8010000A$' \
         '^wait: 1$' '^no notice'
 
-    # Without a display the notice goes to standard error.
-    out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$cardtool" error 0x8010000A 2>&1 >/dev/null)
-    expect "error notice on standard error" 0 $? '^\[Smart card error\] Smart card operation'
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$cardtool" error --no-box 0x8010000A 2>&1)
-    expect "error text, no box" 0 $? "$header" '^$' "$timeout_text"
-    grep -q 'Smart card error\]' <<<"$out" && fail "--no-box showed the notice"
+    expect "error text, no box" 0 $? "${message_shape[@]}"
+    grep -q '^\[' <<<"$out" && fail "--no-box showed the notice"
+    text=$out
+    # Without a display the notice goes to standard error: the caption in
+    # brackets, then the same message.
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$cardtool" error 0x8010000A 2>&1 >/dev/null)
+    expect "error notice on standard error" 0 $? '^\[[^]]+\] '
+    [ "$(sed '1s/^\[[^]]*\] //' <<<"$out")" == "$text" ] ||
+        fail "the notice is not the message of error --no-box"
 else
     # A folder of its own with the tool, the library and the double.
     dir=$(mktemp -d "${KIT_BINARY_DIR:-/tmp}/cardtool-wine.XXXXXX")
@@ -92,7 +97,7 @@ else
     expect "timed commands" 0 $? '^> 00 84 00 00 08, 5 times$'
     expect_timing "five timed commands" 5
     out=$(tool "" error --no-box 0x8010000A)
-    expect "error text" 0 $? "$header" "$timeout_text"
+    expect "error text" 0 $? "${message_shape[@]}"
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Shows error boxes from a Windows host under Wine with the relay trace on
 # (headless Wine's MessageBoxA returns at once) and checks each traced
-# MessageBoxA call: no owner, the exact text and caption, style 0x10.
-#   error_box_wine.sh HOST_EXE
+# MessageBoxA call: no owner, the text that TEXT_TOOL error --no-box CODE
+# prints (the library's own table), the caption, style 0x10.
+#   error_box_wine.sh HOST_EXE TEXT_TOOL_EXE
 set -euo pipefail
-host=$1
+host=$1 text_tool=$2
+caption='Smart card error' # as error_text_test has it
 : "${KIT_SOURCE_DIR:?}"
 
 # The host's MessageBoxA calls, one a line, without thread id, addresses
@@ -28,15 +30,18 @@ check() {
     fi
 }
 
-header='Smart card operation failed with the following error: '
-check "timeout" \
-    "Call user32.MessageBoxA(00000000,\"$header (0x8010000AL):\\n\\nThe user specified timeout value has expired\",\"Smart card error\",00000010)" \
-    "$(boxes 1 8010000A)"
-check "removed card" \
-    "Call user32.MessageBoxA(00000000,\"$header (0x80100069L):\\n\\nThe smart card has been removed, so that further communication is not possible\",\"Smart card error\",00000010)" \
-    "$(boxes 1 80100069)"
-check "Windows error code" \
-    "Call user32.MessageBoxA(00000000,\"$header (0x6L):\\n\\nUndefined error code.\",\"Smart card error\",00000010)" \
-    "$(boxes 1 6)"
+# The traced call that shows the message of CODE (hexadecimal): its lines
+# joined with "\n".
+expected() {
+    local text
+    text=$("$KIT_SOURCE_DIR/tools/wine-run.sh" "$text_tool" error --no-box "0x$1" 2>/dev/null |
+        tr -d '\r' | awk 'NR > 1 { printf "\\n" } { printf "%s", $0 }')
+    [ -n "$text" ] || { echo "no text from $text_tool for $1" >&2; return 1; }
+    echo "Call user32.MessageBoxA(00000000,\"$text\",\"$caption\",00000010)"
+}
+
+check "timeout" "$(expected 8010000A)" "$(boxes 1 8010000A)"
+check "removed card" "$(expected 80100069)" "$(boxes 1 80100069)"
+check "Windows error code" "$(expected 6)" "$(boxes 1 6)"
 check "showErrors 0 shows nothing" "" "$(boxes 0 8010000A)"
 exit $((failures > 0))

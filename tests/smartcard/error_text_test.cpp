@@ -1,5 +1,6 @@
 // The error box's message for a status: exact texts, the table's edges, and
-// the composed first line.
+// the composed first line. The one test that spells the texts out; tests
+// elsewhere compare with formatSmartCardError and kErrorCaption.
 #include "smartcard/error_text.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,8 @@ TEST(ErrorText, ComposesHeaderCodeAndSentence) {
     const Case cases[] = {
         {0x8010000AUL, "8010000A", "The user specified timeout value has expired"},
         {0x80100001UL, "80100001", "An internal consistency check failed"},
+        {0x8010000CUL, "8010000C",
+         "The operation requires a Smart Card, but no Smart Card is currently in the device"},
         {0x8010001EUL, "8010001E", "The Smart card resource manager has shut down"},
         {0x80100065UL, "80100065",
          "The reader cannot communicate with the smart card, due to ATR configuration conflicts"},
@@ -78,9 +81,7 @@ TEST(ErrorText, StatusThatWentThroughASignedIntIsStillFound) {
     // int converts to a sign-extended unsigned long.
     int status = static_cast<int>(0x8010000CUL);
     std::string message = messageFor(static_cast<unsigned long>(static_cast<long>(status)));
-    EXPECT_EQ(kHeader + " (0x8010000CL):\n\nThe operation requires a Smart Card, but no Smart "
-                        "Card is currently in the device",
-              message);
+    EXPECT_EQ(messageFor(0x8010000CUL), message);
 }
 
 } // namespace

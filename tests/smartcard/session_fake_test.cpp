@@ -45,7 +45,8 @@ class SessionFake : public ::testing::Test {
     static fake::Pcsc& lib() { return fake::pcsc(); }
 };
 
-// Each session method with the entry point it calls through.
+// Each session method with the entry point it calls through; every entry
+// point of the list has one (EveryEntryPointHasAMethodInTheTable).
 struct Method {
     platform::pcsc::Slot slot;
     std::function<std::uint32_t(CSCAdm&)> call;
@@ -76,7 +77,55 @@ std::vector<Method> sessionMethods() {
              unsigned char atr[33];
              return word(s.cardState(&state, &protocol, atr, &atrLength));
          }},
+        // The wait, on a context of its own, lists the readers first.
+        {getStatusChangeSlot,
+         [](CSCAdm& s) {
+             s.resourceManagerConnect();
+             return word(s.waitForCard(0, nullptr, 0));
+         }},
+        {transmitSlot,
+         [](CSCAdm& s) {
+             unsigned char command[] = {0x00, 0xA4, 0x04, 0x00}, response[2];
+             unsigned long commandLength = sizeof command, responseLength = sizeof response;
+             return word(
+                 s.transmit(SCARD_PROTOCOL_T1, command, &commandLength, response, &responseLength));
+         }},
     };
+}
+
+bool calledThrough(const Lines& calls, platform::pcsc::Slot slot) {
+    std::string name = std::string(pcsc_double::pcscLiteNames[slot]) + " ";
+    for (const std::string& line : calls) {
+        if (line.compare(0, name.size(), name) == 0)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(SessionFake, EveryEntryPointHasAMethodInTheTable) {
+    std::vector<int> covered(platform::pcsc::slotCount, 0);
+    for (const Method& m : sessionMethods())
+        ++covered[m.slot];
+    for (int slot = 0; slot < platform::pcsc::slotCount; ++slot)
+        EXPECT_EQ(covered[slot], 1) << entryPointNames[slot];
+}
+
+// An entry point just added to the list, before the fake has a behaviour
+// for it, is made by the doubles' core: callable in-process, recorded with
+// every argument, scriptable by its name.
+TEST_F(SessionFake, AnEntryPointWithoutABehaviourRecordsItsArgumentsAndAnswersItsScript) {
+    using namespace platform::pcsc;
+    CSCAdm session;
+    ASSERT_EQ(session.open(), 0u); // calls are made with the library loaded
+    auto connect = fake::recordedEntryPoint<connectSlot>();
+    SCARDHANDLE card = 0;
+    DWORD protocol = 0;
+    EXPECT_EQ(connect(0x1000, "Reader A", SCARD_SHARE_SHARED, SCARD_PROTOCOL_T1, &card, nullptr),
+              SCARD_S_SUCCESS);
+    lib().fail(entryPointNames[connectSlot], SCARD_E_NO_SMARTCARD);
+    EXPECT_EQ(connect(0x1000, nullptr, 0, 0, nullptr, &protocol), SCARD_E_NO_SMARTCARD);
+    EXPECT_EQ(lib().calls, (Lines{"SCardConnect 4096 Reader A 2 2 set null",
+                                  "SCardConnect 4096 null 0 0 null set"}));
 }
 
 TEST_F(SessionFake, NothingIsCalledBeforeASuccessfulOpen) {
@@ -112,9 +161,19 @@ TEST_F(SessionFake, AMissingEntryPointIsNeverCalled) {
             size_t calls =
                 m.slot == platform::pcsc::listReadersSlot && lib().openContexts.empty() ? 2 : 1;
             std::uint32_t status = m.call(session);
+            bool wait = m.slot == platform::pcsc::getStatusChangeSlot;
             if (m.slot == missing.slot) {
                 EXPECT_EQ(status, noService) << entryPointNames[m.slot];
-                EXPECT_TRUE(lib().calls.empty()) << entryPointNames[m.slot];
+                EXPECT_FALSE(calledThrough(lib().calls, m.slot)) << entryPointNames[m.slot];
+                if (!wait) { // the wait's other calls come first
+                    EXPECT_TRUE(lib().calls.empty()) << entryPointNames[m.slot];
+                }
+            } else if (wait) {
+                // It waits once it has a context and the readers.
+                bool canWait = missing.slot != platform::pcsc::establishContextSlot &&
+                               missing.slot != platform::pcsc::listReadersSlot;
+                EXPECT_EQ(calledThrough(lib().calls, m.slot), canWait)
+                    << entryPointNames[missing.slot];
             } else {
                 EXPECT_EQ(lib().calls.size(), calls) << entryPointNames[m.slot];
             }

@@ -254,13 +254,6 @@ class Child {
     int toChild_ = -1, fromChild_ = -1;
 };
 
-size_t occurrences(const std::string& text, const std::string& word) {
-    size_t count = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-        ++count;
-    return count;
-}
-
 // The object that opened the library is destroyed while another object (or
 // a copy of it) is inside waitForCard on another thread: the wait goes on
 // to the platform's answer, and the library is unmapped once it returns.
@@ -268,15 +261,14 @@ class UnloadRace : public RealStack, public ::testing::WithParamInterface<const 
   protected:
     // pcscd's debug log shows when the host's wait has reached it.
     void SetUp() override {
-        setenv("KIT_PCSCD_DEBUG", "1", 1);
+        stack.logClientCommands();
         RealStack::SetUp();
-        unsetenv("KIT_PCSCD_DEBUG");
     }
 };
 
 TEST_P(UnloadRace, TheWaitEndsWithThePlatformsStatusAndTheLibraryGoesAfterIt) {
     const std::string waitCommand = "CMD_WAIT_READER_STATE_CHANGE";
-    size_t waitsBefore = occurrences(stack.log(), waitCommand);
+    size_t waitsBefore = stack.logCount(waitCommand);
     // The library goes with the contexts it allocated still open (nothing
     // can release them once it is gone); a leak check would report those.
     std::string asanOptions = "ASAN_OPTIONS=detect_leaks=0";
@@ -284,13 +276,7 @@ TEST_P(UnloadRace, TheWaitEndsWithThePlatformsStatusAndTheLibraryGoesAfterIt) {
         asanOptions = std::string("ASAN_OPTIONS=") + options + ":detect_leaks=0";
     Child host({UNLOAD_RACE_HOST, GetParam()}, {asanOptions});
     ASSERT_EQ(host.readLine(), "waiting");
-    bool waitReached = false;
-    for (int i = 0; i < 1000 && !waitReached; ++i) {
-        waitReached = occurrences(stack.log(), waitCommand) > waitsBefore;
-        if (!waitReached)
-            usleep(10000);
-    }
-    ASSERT_TRUE(waitReached) << stack.log();
+    ASSERT_TRUE(stack.waitForLog(waitCommand, waitsBefore + 1)) << stack.log();
     host.writeLine("go");
     ASSERT_EQ(host.readLine(), "destroyed");
     insertCard();

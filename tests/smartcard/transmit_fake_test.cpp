@@ -1,7 +1,7 @@
 // Timed transmission over the in-memory PC/SC: what reaches the platform,
 // and the millisecond arithmetic over scripted clock readings.
 #include "fake_pcsc.h"
-#include "fake_platform.h"
+#include "fake_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ class Transmit : public ::testing::Test {
   protected:
     void SetUp() override {
         fake::reset();
-        fake::resetPlatform();
+        fake::resetClock();
         ASSERT_EQ(0u, adm.open());
     }
     unsigned long send(unsigned long* receiveLength) {
@@ -118,7 +118,7 @@ TEST_F(Transmit, RefusesAShortCommandOrAnAllocateForMeReceiveLength) {
 
 TEST(TransmitUnbound, MakesNoCallWithoutTheEntryPoint) {
     fake::reset();
-    fake::resetPlatform();
+    fake::resetClock();
     fake::setLibraryPresent(false);
     CSCAdm adm;
     EXPECT_EQ(0xFFFFFFFFu, adm.open());

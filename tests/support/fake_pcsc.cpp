@@ -23,30 +23,23 @@ std::string text(unsigned long value) {
     return std::to_string(value);
 }
 
-// With the lock held.
-void record(const std::string& line) {
-    state.calls.push_back(line);
+using namespace platform::pcsc;
+
+// With the lock held: records the call and returns its scripted status.
+LONG record(Slot slot, const std::string& arguments) {
     if (state.references() <= 0)
         ++state.callsWhileUnloaded;
+    return state.call(slot, arguments);
 }
-
-// With the lock held: the scripted failure of the slot's entry point, or
-// success.
-LONG scripted(platform::pcsc::Slot slot) {
-    auto failure = state.failures.find(platform::pcsc::entryPointNames[slot]);
-    return failure == state.failures.end() ? SCARD_S_SUCCESS : failure->second;
-}
-
-using namespace platform::pcsc;
 
 LONG KIT_PCSC_CALL establishContext(DWORD scope, LPCVOID reserved1, LPCVOID reserved2,
                                     LPSCARDCONTEXT context) {
     Guard guard(state.lock);
-    record("SCardEstablishContext " + text(scope) + (reserved1 ? " set" : " null") +
-           (reserved2 ? " set" : " null"));
+    LONG status = record(establishContextSlot, " " + text(scope) + (reserved1 ? " set" : " null") +
+                                                   (reserved2 ? " set" : " null"));
     ++state.establishCalls;
     *context = 0; // cleared on failure, as pcsc-lite does
-    if (LONG status = scripted(establishContextSlot))
+    if (status != SCARD_S_SUCCESS)
         return status;
     *context = state.lastContext = state.nextContext++;
     state.openContexts.insert(*context);
@@ -55,23 +48,24 @@ LONG KIT_PCSC_CALL establishContext(DWORD scope, LPCVOID reserved1, LPCVOID rese
 
 LONG KIT_PCSC_CALL releaseContext(SCARDCONTEXT context) {
     Guard guard(state.lock);
-    record("SCardReleaseContext " + text(context));
+    LONG status = record(releaseContextSlot, " " + text(context));
     if (state.openContexts.erase(context) == 0) {
         ++state.staleReleases;
         return SCARD_E_INVALID_HANDLE;
     }
-    return scripted(releaseContextSlot);
+    return status;
 }
 
 LONG KIT_PCSC_CALL listReaders(SCARDCONTEXT context, LPCSTR groups, LPSTR readers, LPDWORD length) {
     Guard guard(state.lock);
-    record("SCardListReaders " + text(context) + (groups ? " groups" : " null") +
-           (readers ? " buffer " + text(*length) : std::string(" null")));
+    LONG failure =
+        record(listReadersSlot, " " + text(context) + (groups ? " groups" : " null") +
+                                    (readers ? " buffer " + text(*length) : std::string(" null")));
     state.listContexts.push_back(context);
     size_t call = static_cast<size_t>(state.listCalls++);
     LONG status = call < state.listStatuses.size() ? state.listStatuses[call] : SCARD_S_SUCCESS;
     if (status == SCARD_S_SUCCESS)
-        status = scripted(listReadersSlot);
+        status = failure;
     if (status != SCARD_S_SUCCESS) {
         if (state.writeLengthOnFailure)
             *length = state.lengthOnFailure;
@@ -92,7 +86,7 @@ LONG KIT_PCSC_CALL getStatusChange(SCARDCONTEXT context, DWORD timeout, ReaderSt
     std::function<void()> hook;
     {
         Guard guard(state.lock);
-        record("SCardGetStatusChange " + text(context) + " " + text(timeout) + " " + text(count));
+        record(getStatusChangeSlot, " " + text(context) + " " + text(timeout) + " " + text(count));
         state.waits.push_back({context, timeout, count == 1 ? readers[0].szReader : "",
                                readers[0].dwCurrentState, state.references()});
         state.changed.notify_all();
@@ -104,7 +98,7 @@ LONG KIT_PCSC_CALL getStatusChange(SCARDCONTEXT context, DWORD timeout, ReaderSt
     std::unique_lock<kit_sync::mutex> guard(state.lock);
     if (!state.openContexts.count(context))
         return SCARD_E_INVALID_HANDLE;
-    if (LONG status = scripted(getStatusChangeSlot))
+    if (LONG status = state.scripted(getStatusChangeSlot)) // as scripted by then
         return status;
     auto limit = std::chrono::milliseconds(timeout < 10000 ? timeout : 10000);
     if (!state.changed.wait_for(guard, limit, [] { return !state.answers.empty(); }))
@@ -119,10 +113,10 @@ LONG KIT_PCSC_CALL getStatusChange(SCARDCONTEXT context, DWORD timeout, ReaderSt
 LONG KIT_PCSC_CALL connect(SCARDCONTEXT context, LPCSTR reader, DWORD shareMode,
                            DWORD preferredProtocols, LPSCARDHANDLE card, LPDWORD activeProtocol) {
     Guard guard(state.lock);
-    record("SCardConnect " + text(context) + " " + reader + " " + text(shareMode) + " " +
-           text(preferredProtocols));
+    LONG status = record(connectSlot, " " + text(context) + " " + reader + " " + text(shareMode) +
+                                          " " + text(preferredProtocols));
     *card = 0; // as pcsc-lite does, also when the connect fails
-    if (LONG status = scripted(connectSlot))
+    if (status != SCARD_S_SUCCESS)
         return status;
     *card = state.nextCard++;
     *activeProtocol = SCARD_PROTOCOL_T1;
@@ -131,27 +125,23 @@ LONG KIT_PCSC_CALL connect(SCARDCONTEXT context, LPCSTR reader, DWORD shareMode,
 
 LONG KIT_PCSC_CALL disconnect(SCARDHANDLE card, DWORD disposition) {
     Guard guard(state.lock);
-    record("SCardDisconnect " + text(card) + " " + text(disposition));
-    return scripted(disconnectSlot);
+    return record(disconnectSlot, " " + text(card) + " " + text(disposition));
 }
 
 LONG KIT_PCSC_CALL beginTransaction(SCARDHANDLE card) {
     Guard guard(state.lock);
-    record("SCardBeginTransaction " + text(card));
-    return scripted(beginTransactionSlot);
+    return record(beginTransactionSlot, " " + text(card));
 }
 
 LONG KIT_PCSC_CALL endTransaction(SCARDHANDLE card, DWORD disposition) {
     Guard guard(state.lock);
-    record("SCardEndTransaction " + text(card) + " " + text(disposition));
-    return scripted(endTransactionSlot);
+    return record(endTransactionSlot, " " + text(card) + " " + text(disposition));
 }
 
 LONG KIT_PCSC_CALL status(SCARDHANDLE card, LPSTR name, LPDWORD nameLength, LPDWORD cardState,
                           LPDWORD protocol, LPBYTE atr, LPDWORD atrLength) {
     Guard guard(state.lock);
-    record("SCardStatus " + text(card) + " " + text(*nameLength));
-    if (LONG failure = scripted(statusSlot))
+    if (LONG failure = record(statusSlot, " " + text(card) + " " + text(*nameLength)))
         return failure;
     std::strcpy(name, "Reader A");
     *nameLength = 9;
@@ -169,10 +159,10 @@ LONG KIT_PCSC_CALL transmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendRecord
                             DWORD commandLength, SCARD_IO_REQUEST* receiveRecord, LPBYTE response,
                             LPDWORD responseLength) {
     Guard guard(state.lock);
-    record("SCardTransmit " + text(card) + " " + text(commandLength));
+    LONG failure = record(transmitSlot, " " + text(card) + " " + text(commandLength));
     state.transmits.push_back({card, *sendRecord, receiveRecord == nullptr,
                                std::vector<unsigned char>(command, command + commandLength)});
-    if (LONG failure = scripted(transmitSlot))
+    if (failure != SCARD_S_SUCCESS)
         return failure;
     if (*responseLength < state.response.size())
         return SCARD_E_INSUFFICIENT_BUFFER;
@@ -181,20 +171,10 @@ LONG KIT_PCSC_CALL transmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendRecord
     return SCARD_S_SUCCESS;
 }
 
-// An entry point of the list without a function above: records its name
-// and answers its scripted failure, else success.
-template <Slot slot, class Fn> struct Unscripted;
-template <Slot slot, class... Args> struct Unscripted<slot, LONG(KIT_PCSC_CALL*)(Args...)> {
-    static LONG KIT_PCSC_CALL call(Args...) {
-        Guard guard(state.lock);
-        record(entryPointNames[slot]);
-        return scripted(slot);
-    }
-};
+// An entry point of the list without a function above: the core's, which
+// records its name and arguments and answers its scripted failure.
 template <Slot slot> struct Export {
-    static void* function() {
-        return reinterpret_cast<void*>(&Unscripted<slot, typename EntryPoint<slot>::Fn>::call);
-    }
+    static void* function() { return reinterpret_cast<void*>(recordedEntryPoint<slot>()); }
 };
 // Typed here so that a fake whose signature differs from the platform's
 // does not compile.
@@ -233,11 +213,17 @@ void* exportNamed(const char* name) {
 } // namespace
 
 void Pcsc::fail(platform::pcsc::Slot slot, LONG status) {
+    fail(entryPointNames[slot], status);
+}
+
+void Pcsc::fail(const char* name, LONG status) {
     Guard guard(lock);
-    if (status == SCARD_S_SUCCESS)
-        failures.erase(entryPointNames[slot]);
-    else
-        failures[entryPointNames[slot]] = status;
+    Record::fail(name, status);
+}
+
+LONG Recorder::recordCall(platform::pcsc::Slot slot, const std::string& arguments) {
+    Guard guard(state.lock);
+    return record(slot, arguments);
 }
 
 void Pcsc::answer(LONG status, DWORD eventState) {

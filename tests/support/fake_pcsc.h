@@ -2,15 +2,19 @@
 // The in-memory PC/SC of the tests that build the smart-card library's
 // sources in: a fake of platform/dynlib.h that "loads" the platform's PC/SC
 // library by its name and hands out entry points for every slot of
-// platform/pcsc_entry_points.h. Each call is recorded (a line, and for
-// waits and transmits the arguments) and answers as the test scripts it:
-// a failure per entry point by its name, the reader lists per listing call,
-// the answers of the status-change waits. One lock guards it all: the
+// platform/pcsc_entry_points.h. Built on the doubles' core
+// (pcsc_double_core.h): each call is recorded as a line with its arguments
+// (waits and transmits also field by field) and answers as the test
+// scripts it: a failure per entry point by its name, the reader lists per
+// listing call, the answers of the status-change waits. An entry point
+// without a behaviour of its own here records its arguments and answers
+// its scripted status (recordedEntryPoint). One lock guards it all: the
 // library's notification threads call in while the test reads. Tests read
 // the fields directly once the calls they look at have returned.
 #include "Kvarsel/CSCAdm.h"
 #include "platform/pcsc.h"
 
+#include "pcsc_double_core.h"
 #include "test_sync.h"
 
 #include <deque>
@@ -42,8 +46,11 @@ struct TransmitCall {
     std::vector<unsigned char> command;
 };
 
-// What a reset restores.
-struct Script {
+// What a reset restores: the record of calls and the scripted failures
+// (calls, failures: pcsc_double::Record), and the following.
+struct Script : pcsc_double::Record {
+    Script() { lineNames = pcsc_double::pcscLiteNames; } // the same lines on every platform
+
     // The library.
     bool loadable = true;
     std::set<std::string> missingNames; // entry points the library lacks
@@ -53,12 +60,7 @@ struct Script {
     int callsWhileUnloaded = 0;       // entry points called with no reference held
     std::vector<std::string> lookups; // names asked for, in order
 
-    // One line per entry-point call, e.g. "SCardConnect 4096 Reader A 2 3"
-    // (the names without the Windows "A").
-    std::vector<std::string> calls;
-    // An entry point's status instead of its work, by its name on this
-    // platform (see fail()); a release still closes the context.
-    std::map<std::string, LONG> failures;
+    // (A scripted failure of a release still closes the context.)
 
     // Contexts are numbered from 0x1000; releasing one that is not open
     // fails with SCARD_E_INVALID_HANDLE and counts as stale; listing readers
@@ -102,11 +104,26 @@ struct Pcsc : Script {
     // Scripts the entry point of slot to answer status (SCARD_S_SUCCESS:
     // to work again).
     void fail(platform::pcsc::Slot slot, LONG status);
+    void fail(const char* name, LONG status);
     void answer(LONG status, DWORD eventState);
     // Waits (bounded) until n waits have been made; false on time-out.
     bool waitForWaits(size_t n);
     size_t openContextCount();
 };
+
+// The fake's recording: with its lock, counts a call made while the
+// library is not loaded, records the line and returns the scripted status.
+struct Recorder {
+    static LONG recordCall(platform::pcsc::Slot slot, const std::string& arguments);
+};
+
+// The entry point of slot as the fake makes one it has no behaviour for
+// (an entry point just added to the list): it records its name and every
+// argument and answers its scripted failure, else success.
+template <platform::pcsc::Slot slot>
+typename platform::pcsc::EntryPoint<slot>::Fn recordedEntryPoint() {
+    return &pcsc_double::Recorded<Recorder, slot>::call;
+}
 
 // Restores the script's defaults: a library that loads, with two readers.
 // The library references held carry over (objects may outlive a reset).

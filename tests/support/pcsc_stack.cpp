@@ -285,7 +285,8 @@ bool PcscStack::startOnce(unsigned short port, bool readers) {
         return false;
     }
     std::vector<std::string> argv{daemon, "--foreground", "--config", configDir_};
-    if (const char* debug = std::getenv("KIT_PCSCD_DEBUG"); debug && *debug)
+    const char* debug = std::getenv("KIT_PCSCD_DEBUG");
+    if (debugLog_ || (debug && *debug))
         argv.push_back("--debug");
     pid_ = spawn(argv, {"LISTEN_FDS=1"}, logFile_, listener);
     close(listener); // the daemon holds it now; with it gone, clients fail fast
@@ -347,6 +348,24 @@ std::string PcscStack::log() const {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+size_t PcscStack::logCount(const std::string& text) const {
+    std::string all = log();
+    size_t count = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+bool PcscStack::waitForLog(const std::string& text, size_t count, int timeoutMs) const {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (logCount(text) < count) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // polls the file
+    }
+    return true;
 }
 
 bool PcscStack::waitForCard(int slot, bool present, int timeoutMs) {

@@ -41,6 +41,14 @@ class PcscStack {
     const std::string& error() const { return error_; }
     // What pcscd printed so far.
     std::string log() const;
+    // The next start() runs pcscd with its debug log (as KIT_PCSCD_DEBUG=1
+    // in the environment does), which shows each client command, e.g.
+    // CMD_WAIT_READER_STATE_CHANGE for a status wait.
+    void logClientCommands() { debugLog_ = true; }
+    // How often the log holds text; and a wait (bounded) until it holds it
+    // count times.
+    size_t logCount(const std::string& text) const;
+    bool waitForLog(const std::string& text, size_t count, int timeoutMs = 10000) const;
 
     // The client socket path of this process (set into PCSCLITE_CSOCK_NAME
     // on first use). No daemon serves it before start().
@@ -50,6 +58,7 @@ class PcscStack {
     bool startOnce(unsigned short port, bool readers);
 
     pid_t pid_ = -1;
+    bool debugLog_ = false;
     unsigned short port_ = 0;
     std::string configDir_;
     std::string logFile_;

@@ -1,10 +1,12 @@
 // A winscard.dll of our own for Windows tests under Wine: every PC/SC entry
 // point of platform/pcsc_entry_points.h, exported from that list, over a
-// scripted set of readers and one card, recording every call. See
-// winscard_double.h for the scenario.
+// scripted set of readers and one card, recording every call through the
+// doubles' core (pcsc_double_core.h). See winscard_double.h for the
+// scenario.
 #include "winscard_double.h"
 
 #include "listing_answer.h"
+#include "pcsc_double_core.h"
 #include "test_sync.h"
 
 #include "platform/pcsc.h"
@@ -18,7 +20,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -58,7 +59,7 @@ struct State {
     std::set<SCARDCONTEXT> contexts;
     SCARDHANDLE nextCard = 0x100;
     std::map<SCARDHANDLE, size_t> cards; // handle -> reader index
-    std::string calls;
+    pcsc_double::Record record;          // the calls, the failures by name
 };
 
 State& state() {
@@ -137,14 +138,21 @@ Scenario parseScenario(const char* text) {
     return s;
 }
 
+// With the lock held: the scenario of text, with a fresh record of calls
+// and the clock of the events started.
+void begin(State& s, const char* text) {
+    s.loaded = true;
+    s.scenario = parseScenario(text);
+    s.record.reset();
+    s.record.failures = s.scenario.failures;
+    s.start = Clock::now();
+}
+
 // With the lock held: loads the scenario of the environment once.
 State& loaded() {
     State& s = state();
-    if (!s.loaded) {
-        s.loaded = true;
-        s.scenario = parseScenario(std::getenv("KIT_WINSCARD_SCENARIO"));
-        s.start = Clock::now();
-    }
+    if (!s.loaded)
+        begin(s, std::getenv("KIT_WINSCARD_SCENARIO"));
     return s;
 }
 
@@ -172,22 +180,6 @@ long nextChange(const Reader& r, long now) {
     return next;
 }
 
-void record(State& s, const std::string& line) {
-    s.calls += line + "\n";
-    if (const char* path = std::getenv("KIT_WINSCARD_LOG")) {
-        if (FILE* f = std::fopen(path, "a")) {
-            std::fprintf(f, "%s\n", line.c_str());
-            std::fclose(f);
-        }
-    }
-}
-
-// The scripted failure of an entry point, or success.
-LONG scripted(const State& s, const char* name) {
-    auto f = s.scenario.failures.find(name);
-    return f == s.scenario.failures.end() ? SCARD_S_SUCCESS : f->second;
-}
-
 const Reader* findReader(const State& s, const char* name, size_t* index = nullptr) {
     for (size_t i = 0; name && i < s.scenario.readers.size(); ++i) {
         if (s.scenario.readers[i].name == name) {
@@ -205,39 +197,40 @@ std::string number(unsigned long value) {
 
 using namespace platform::pcsc;
 
-// " 5" for a number, " null" or " set" for a pointer.
-template <class T> std::string describe(T value) {
-    if constexpr (std::is_pointer_v<T>)
-        return value ? " set" : " null";
-    else
-        return " " + number(static_cast<unsigned long>(value));
-}
-
 // With the lock held: loads the scenario, records the call (the entry
-// point's name, then the arguments) and returns its scripted failure or
-// success.
-LONG recordCall(State& s, Slot slot, const std::string& arguments) {
+// point's name, then the arguments), appends its line to the log file if
+// one is named, and returns its scripted failure or success.
+LONG recordLocked(State& s, Slot slot, const std::string& arguments) {
     loaded();
-    record(s, entryPointNames[slot] + arguments);
-    return scripted(s, entryPointNames[slot]);
+    LONG status = s.record.call(slot, arguments);
+    if (const char* path = std::getenv("KIT_WINSCARD_LOG")) {
+        if (FILE* f = std::fopen(path, "a")) {
+            std::fprintf(f, "%s\n", s.record.calls.back().c_str());
+            std::fclose(f);
+        }
+    }
+    return status;
 }
 
-// What an entry point does. One without a behaviour of its own below
-// records its call ("SCardCancel 1") and answers its scripted failure or
-// success, so that an entry point added to the list is exported at once.
-template <Slot slot> struct Entry {
-    template <class... Args> static LONG call(Args... args) {
+struct Recorder {
+    static LONG recordCall(Slot slot, const std::string& arguments) {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
-        return recordCall(s, slot, (std::string() + ... + describe(args)));
+        return recordLocked(s, slot, arguments);
     }
 };
+
+// What an entry point does. One without a behaviour of its own below is
+// the core's: it records its call with its arguments ("SCardCancel 1")
+// and answers its scripted failure or success, so that an entry point
+// added to the list is exported at once.
+template <Slot slot> struct Entry : pcsc_double::Recorded<Recorder, slot> {};
 
 template <> struct Entry<establishContextSlot> {
     static LONG call(DWORD scope, LPCVOID, LPCVOID, LPSCARDCONTEXT context) {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
-        if (LONG status = recordCall(s, establishContextSlot, " " + number(scope)))
+        if (LONG status = recordLocked(s, establishContextSlot, " " + number(scope)))
             return status;
         *context = s.nextContext++;
         s.contexts.insert(*context);
@@ -249,7 +242,7 @@ template <> struct Entry<releaseContextSlot> {
     static LONG call(SCARDCONTEXT context) {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
-        if (LONG status = recordCall(s, releaseContextSlot, " " + number(context)))
+        if (LONG status = recordLocked(s, releaseContextSlot, " " + number(context)))
             return status;
         if (!s.contexts.erase(context))
             return SCARD_E_INVALID_HANDLE;
@@ -263,9 +256,9 @@ template <> struct Entry<listReadersSlot> {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
         if (LONG status =
-                recordCall(s, listReadersSlot,
-                           " " + number(context) +
-                               (readers ? " buffer " + number(*length) : std::string(" null"))))
+                recordLocked(s, listReadersSlot,
+                             " " + number(context) +
+                                 (readers ? " buffer " + number(*length) : std::string(" null"))))
             return status;
         if (!s.contexts.count(context))
             return SCARD_E_INVALID_HANDLE;
@@ -290,7 +283,7 @@ template <> struct Entry<getStatusChangeSlot> {
         for (DWORD i = 0; i < count; ++i)
             line << " " << (states[i].szReader ? states[i].szReader : "(null)") << ":" << std::hex
                  << states[i].dwCurrentState << std::dec;
-        if (LONG status = recordCall(s, getStatusChangeSlot, line.str()))
+        if (LONG status = recordLocked(s, getStatusChangeSlot, line.str()))
             return status;
         long limit = timeout == INFINITE ? s.scenario.cap : static_cast<long>(timeout);
         long deadline = elapsed(s) + limit;
@@ -339,9 +332,9 @@ template <> struct Entry<connectSlot> {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
         if (LONG status =
-                recordCall(s, connectSlot,
-                           " " + number(context) + " " + (reader ? reader : "(null)") + " " +
-                               number(shareMode) + " " + number(preferredProtocols)))
+                recordLocked(s, connectSlot,
+                             " " + number(context) + " " + (reader ? reader : "(null)") + " " +
+                                 number(shareMode) + " " + number(preferredProtocols)))
             return status;
         if (!s.contexts.count(context))
             return SCARD_E_INVALID_HANDLE;
@@ -365,7 +358,7 @@ template <> struct Entry<disconnectSlot> {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
         if (LONG status =
-                recordCall(s, disconnectSlot, " " + number(card) + " " + number(disposition)))
+                recordLocked(s, disconnectSlot, " " + number(card) + " " + number(disposition)))
             return status;
         return s.cards.erase(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
     }
@@ -375,7 +368,7 @@ template <> struct Entry<beginTransactionSlot> {
     static LONG call(SCARDHANDLE card) {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
-        if (LONG status = recordCall(s, beginTransactionSlot, " " + number(card)))
+        if (LONG status = recordLocked(s, beginTransactionSlot, " " + number(card)))
             return status;
         return s.cards.count(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
     }
@@ -386,7 +379,7 @@ template <> struct Entry<endTransactionSlot> {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
         if (LONG status =
-                recordCall(s, endTransactionSlot, " " + number(card) + " " + number(disposition)))
+                recordLocked(s, endTransactionSlot, " " + number(card) + " " + number(disposition)))
             return status;
         return s.cards.count(card) ? SCARD_S_SUCCESS : SCARD_E_INVALID_HANDLE;
     }
@@ -397,9 +390,9 @@ template <> struct Entry<statusSlot> {
                      LPDWORD protocol, LPBYTE atr, LPDWORD atrLength) {
         State& s = state();
         std::lock_guard<kit_sync::mutex> guard(s.lock);
-        if (LONG status =
-                recordCall(s, statusSlot,
-                           " " + number(card) + " " + (nameLength ? number(*nameLength) : "null")))
+        if (LONG status = recordLocked(s, statusSlot,
+                                       " " + number(card) + " " +
+                                           (nameLength ? number(*nameLength) : "null")))
             return status;
         auto c = s.cards.find(card);
         if (c == s.cards.end())
@@ -441,7 +434,7 @@ template <> struct Entry<transmitSlot> {
              << (receiveRecord ? " record " : " null ") << std::hex;
         for (DWORD i = 0; i < sendLength; ++i)
             line << (send[i] < 16 ? "0" : "") << static_cast<int>(send[i]);
-        if (LONG status = recordCall(s, transmitSlot, line.str()))
+        if (LONG status = recordLocked(s, transmitSlot, line.str()))
             return status;
         if (!s.cards.count(card))
             return SCARD_E_INVALID_HANDLE;
@@ -487,27 +480,27 @@ extern "C" {
 __declspec(dllexport) void WINAPI kitScenario(const char* text) {
     State& s = state();
     std::lock_guard<kit_sync::mutex> guard(s.lock);
-    s.loaded = true;
-    s.scenario = parseScenario(text);
-    s.start = Clock::now();
+    begin(s, text);
     s.stopped = false;
     s.contexts.clear();
     s.cards.clear();
     s.nextContext = 1;
     s.nextCard = 0x100;
-    s.calls.clear();
     s.changed.notify_all();
 }
 
 __declspec(dllexport) DWORD WINAPI kitCalls(char* buffer, DWORD capacity) {
     State& s = state();
     std::lock_guard<kit_sync::mutex> guard(s.lock);
+    std::string text;
+    for (const std::string& line : s.record.calls)
+        text += line + "\n";
     if (buffer && capacity > 0) {
-        size_t n = s.calls.size() < capacity - 1 ? s.calls.size() : capacity - 1;
-        std::memcpy(buffer, s.calls.data(), n);
+        size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
+        std::memcpy(buffer, text.data(), n);
         buffer[n] = '\0';
     }
-    return static_cast<DWORD>(s.calls.size() + 1);
+    return static_cast<DWORD>(text.size() + 1);
 }
 
 __declspec(dllexport) void WINAPI kitStopService(void) {

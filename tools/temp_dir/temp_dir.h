@@ -1,5 +1,5 @@
 #pragma once
-// Temporary directory trees of the tests (and of the benchmark): made fresh
+// Temporary directory trees of the tests and of the benchmark: made fresh
 // under the system's temporary directory, removed with everything in them.
 // Paths are the system's byte strings (on Windows the ANSI code page's,
 // double-byte names included). Each system's half is in posix/ or win/.

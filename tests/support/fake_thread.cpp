@@ -1,19 +1,15 @@
-#include "fake_platform.h"
+#include "fake_thread.h"
 
-#include "platform/clock.h"
-#include "platform/message_box.h"
-#include "platform/notify.h"
 #include "platform/thread.h"
+
+#include "test_sync.h"
 
 #include <chrono>
 #include <list>
-#include "test_sync.h"
 
 namespace {
 kit_sync::mutex lock;
 kit_sync::condition_variable changed;
-std::vector<std::pair<std::int32_t, std::uint16_t>> clockReadings{{0, 0}};
-size_t nextReading = 0;
 bool failThread = false;
 int started = 0, ended = 0;
 // The library's threads are detached; the fake keeps them joinable and joins
@@ -38,17 +34,9 @@ void joinEnded() {
         }
     }
 }
-std::vector<fake::Delivery> delivered;
-std::vector<fake::Box> shown;
 } // namespace
 
 namespace fake {
-
-void setClockReadings(std::vector<std::pair<std::int32_t, std::uint16_t>> readings) {
-    std::lock_guard<kit_sync::mutex> guard(lock);
-    clockReadings = std::move(readings);
-    nextReading = 0;
-}
 
 void failNextThreadStart() {
     std::lock_guard<kit_sync::mutex> guard(lock);
@@ -65,37 +53,16 @@ bool waitForThreadsEnded(int n) {
     return changed.wait_for(guard, std::chrono::seconds(15), [&] { return ended >= n; });
 }
 
-std::vector<Delivery> deliveries() {
+void resetThreads() {
     std::lock_guard<kit_sync::mutex> guard(lock);
-    return delivered;
-}
-
-std::vector<Box> boxes() {
-    std::lock_guard<kit_sync::mutex> guard(lock);
-    return shown;
-}
-
-void resetPlatform() {
-    std::lock_guard<kit_sync::mutex> guard(lock);
-    clockReadings = {{0, 0}};
-    nextReading = 0;
     failThread = false;
     started = ended = 0;
     joinEnded();
-    delivered.clear();
-    shown.clear();
 }
 
 } // namespace fake
 
 namespace platform {
-
-void readWallClock(WallClockReading& reading) {
-    std::lock_guard<kit_sync::mutex> guard(lock);
-    const auto& r = clockReadings[nextReading < clockReadings.size() ? nextReading++
-                                                                     : clockReadings.size() - 1];
-    reading = {r.first, r.second, -60, 0};
-}
 
 long startDetachedThread(ThreadEntry entry, void* argument) {
     {
@@ -117,22 +84,6 @@ long startDetachedThread(ThreadEntry entry, void* argument) {
         });
     }
     return 4242;
-}
-
-void sendWindowMessage(unsigned long window, unsigned long message, unsigned long wParam,
-                       long lParam) {
-    std::lock_guard<kit_sync::mutex> guard(lock);
-    delivered.push_back({window, message, wParam, lParam});
-}
-
-int registerWindowReceiver(unsigned long, WindowReceiver, void*) {
-    return -1;
-}
-void unregisterWindowReceiver(unsigned long) {}
-
-void showErrorBox(const char* text, const char* caption) {
-    std::lock_guard<kit_sync::mutex> guard(lock);
-    shown.push_back({text, caption});
 }
 
 } // namespace platform
