@@ -431,7 +431,7 @@ TEST(DesktopEntryExec, Table) {
         {"", {}},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(platform::parseExec(row.exec), row.argv) << row.exec;
+        EXPECT_EQ(handoff::parseExec(row.exec), row.argv) << row.exec;
 }
 
 // Staged copies stay for a week: a hand-off removes hand-off folders older

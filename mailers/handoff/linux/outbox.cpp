@@ -1,6 +1,6 @@
 #include "outbox.h"
 
-#include "cp1252.h"
+#include "platform/cp1252.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace handoff {
 
 namespace {
 
@@ -124,7 +124,7 @@ std::string stagedName(const std::string& name, bool forShell) {
             unsigned char b = *p;
             char one[2] = {static_cast<char>(b), 0};
             bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
-            out += undefined ? std::string("_") : utf8FromCp1252(one);
+            out += undefined ? std::string("_") : platform::utf8FromCp1252(one);
             length = 1;
         }
         p += length;
@@ -186,4 +186,4 @@ void pruneOutbox(int keepDays) {
     closedir(dir);
 }
 
-} // namespace platform
+} // namespace handoff

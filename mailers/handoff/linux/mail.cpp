@@ -1,10 +1,10 @@
-#include "platform/mail.h"
+#include "mailers/handoff/mail.h"
 
-#include "cp1252.h"
+#include "platform/cp1252.h"
 #include "mail_handler.h"
 #include "mail_routes.h"
 #include "outbox.h"
-#include "process.h"
+#include "platform/process.h"
 
 #include <new>
 #include <set>
@@ -22,7 +22,7 @@
 // that is already running takes the message over from the command, which
 // then exits; one started cold is left running once it has opened every
 // staged file or the time is up. Either way it reads copies that stay.
-namespace platform {
+namespace handoff {
 
 namespace {
 
@@ -95,23 +95,23 @@ bool sendMail(MailClient* client, const MailMessage& message) {
             paths.push_back(message.files[i]);
     bool forShell = client->handler.kind == MailClientKind::Other;
     ComposeRequest request;
-    request.subject = utf8FromCp1252(message.subject ? message.subject : "");
-    request.body = utf8FromCp1252(message.body ? message.body : "");
+    request.subject = platform::utf8FromCp1252(message.subject ? message.subject : "");
+    request.body = platform::utf8FromCp1252(message.body ? message.body : "");
     request.files = stageAttachments(paths, forShell).files;
 
-    std::string xdgEmail = forShell ? findOnPath("xdg-email") : std::string();
+    std::string xdgEmail = forShell ? platform::findOnPath("xdg-email") : std::string();
     if (forShell && xdgEmail.empty())
         return false;
     std::vector<std::string> argv = composeCommand(client->handler, xdgEmail, request);
     OpenWatch watch(request.files);
-    DetachedStart start =
-        startDetached(argv, kHandOverWaitMs, watch.fd(), [&watch] { return watch.allOpened(); });
+    platform::DetachedStart start = platform::startDetached(argv, kHandOverWaitMs, watch.fd(),
+                                                            [&watch] { return watch.allOpened(); });
     switch (start.outcome) {
-    case DetachedStart::NotStarted:
+    case platform::DetachedStart::NotStarted:
         return false;
-    case DetachedStart::Exited:
+    case platform::DetachedStart::Exited:
         return start.status == 0;
-    case DetachedStart::Running:
+    case platform::DetachedStart::Running:
         return true;
     }
     return false;
@@ -121,4 +121,4 @@ void releaseMailClient(MailClient* client) {
     delete client;
 }
 
-} // namespace platform
+} // namespace handoff

@@ -1,5 +1,5 @@
 #pragma once
-// Starting helper programs with an argument vector (never through a shell):
+// (POSIX systems only.) Starting helper programs with an argument vector (never through a shell):
 // waited for, read from, or started detached for good.
 #include <functional>
 #include <string>

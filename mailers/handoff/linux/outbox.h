@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace handoff {
 
 constexpr int kOutboxKeepDays = 7;
 
@@ -42,4 +42,4 @@ void pruneOutbox(int keepDays);
 // The name a file is staged under (see stageAttachments).
 std::string stagedName(const std::string& name, bool forShell);
 
-} // namespace platform
+} // namespace handoff
