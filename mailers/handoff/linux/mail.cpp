@@ -4,8 +4,10 @@
 #include "mail_handler.h"
 #include "mail_routes.h"
 #include "outbox.h"
+#include "route_needs.h"
 #include "platform/process.h"
 
+#include <algorithm>
 #include <new>
 #include <set>
 #include <sys/inotify.h>
@@ -27,6 +29,15 @@ namespace handoff {
 namespace {
 
 constexpr int kHandOverWaitMs = 5000;
+int handOverLimitMs = kHandOverWaitMs;
+
+// What each route needs: xdg-email's shell reads backslashes in names.
+RouteNeeds needsOf(const MailHandler& handler) {
+    RouteNeeds needs;
+    if (handler.kind == MailClientKind::Other)
+        needs.names = kShellNames;
+    return needs;
+}
 
 // Notices the client opening the staged copies: once it has opened each
 // one, it holds the whole message.
@@ -93,28 +104,40 @@ bool sendMail(MailClient* client, const MailMessage& message) {
     for (int i = 0; message.files && i < message.fileCount; ++i)
         if (message.files[i] && *message.files[i])
             paths.push_back(message.files[i]);
+    RouteNeeds needs = needsOf(client->handler);
+    Outbox box = stageAttachments(paths, needs.names);
+    if (!box.complete)
+        return false; // never a message with fewer files than the caller counts
     bool forShell = client->handler.kind == MailClientKind::Other;
     ComposeRequest request;
     request.subject = platform::utf8FromCp1252(message.subject ? message.subject : "");
     request.body = platform::utf8FromCp1252(message.body ? message.body : "");
-    request.files = stageAttachments(paths, forShell).files;
+    request.files = box.files;
 
     std::string xdgEmail = forShell ? platform::findOnPath("xdg-email") : std::string();
     if (forShell && xdgEmail.empty())
         return false;
     std::vector<std::string> argv = composeCommand(client->handler, xdgEmail, request);
     OpenWatch watch(request.files);
-    platform::DetachedStart start = platform::startDetached(argv, kHandOverWaitMs, watch.fd(),
-                                                            [&watch] { return watch.allOpened(); });
+    platform::DetachedStart start = platform::startDetached(
+        argv, handOverLimitMs, watch.fd(), [&watch] { return watch.allOpened(); });
     switch (start.outcome) {
     case platform::DetachedStart::NotStarted:
         return false;
     case platform::DetachedStart::Exited:
-        return start.status == 0;
+        return std::count(needs.handedOver.begin(), needs.handedOver.end(), start.status) > 0;
     case platform::DetachedStart::Running:
         return true;
     }
     return false;
+}
+
+int handOverWaitMs() {
+    return handOverLimitMs;
+}
+
+void setHandOverWaitMs(int ms) {
+    handOverLimitMs = ms;
 }
 
 void releaseMailClient(MailClient* client) {
