@@ -119,8 +119,8 @@ bool sendMail(MailClient* client, const MailMessage& message) {
         return false;
     std::vector<std::string> argv = composeCommand(client->handler, xdgEmail, request);
     OpenWatch watch(request.files);
-    platform::DetachedStart start = platform::startDetached(
-        argv, handOverLimitMs, watch.fd(), [&watch] { return watch.allOpened(); });
+    platform::DetachedStart start = platform::startDetached(argv, handOverLimitMs, watch.fd(),
+                                                            [&watch] { return watch.allOpened(); });
     switch (start.outcome) {
     case platform::DetachedStart::NotStarted:
         return false;

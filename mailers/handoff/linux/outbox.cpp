@@ -102,8 +102,7 @@ Folder cacheOutbox(std::string* path) {
 
 // A fresh folder of ours in parent, named like mkdtemp's.
 std::string freshName(int parent) {
-    static const char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     unsigned long long seed = static_cast<unsigned long long>(now.tv_nsec) ^
@@ -181,8 +180,7 @@ bool copyData(int in, int out) {
 void removeTree(int parent, const char* name, dev_t device, int depth) {
     Folder folder(openat(parent, name, kFolderFlags));
     struct stat st;
-    if (!folder || fstat(folder.fd(), &st) != 0 || st.st_dev != device ||
-        st.st_uid != getuid())
+    if (!folder || fstat(folder.fd(), &st) != 0 || st.st_dev != device || st.st_uid != getuid())
         return;
     int listed = dup(folder.fd());
     DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
