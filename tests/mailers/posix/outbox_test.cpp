@@ -126,8 +126,8 @@ void expectStaged(Machine& m, const Row& row, const std::string& original,
     std::string expectedRoot = row.inCache ? m.cache + "/kit-mailers/outbox" : m.tmp;
     EXPECT_TRUE(under(copy, expectedRoot)) << copy;
     EXPECT_FALSE(under(fs::canonical(copy).string(), m.elsewhere)) << copy;
-    for (fs::path dir = fs::path(copy).parent_path(); dir.string() != expectedRoot;
-         dir = dir.parent_path()) {
+    for (fs::path dir = fs::path(copy).parent_path();
+         under(copy, expectedRoot) && dir.string() != expectedRoot; dir = dir.parent_path()) {
         struct stat st;
         ASSERT_EQ(lstat(dir.c_str(), &st), 0) << dir;
         EXPECT_TRUE(S_ISDIR(st.st_mode)) << dir;
