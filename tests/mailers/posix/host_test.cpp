@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -41,10 +43,11 @@ bool appears(const std::string& file) {
     return fs::exists(file);
 }
 
+// Stops the processes whose numbers the file lists, one a line.
 void stopProcessIn(const std::string& pidFile) {
-    std::string text = readFile(pidFile);
-    if (!text.empty())
-        kill(std::stoi(text), SIGKILL);
+    std::istringstream pids(readFile(pidFile));
+    for (int pid; pids >> pid;)
+        kill(pid, SIGKILL);
 }
 
 class Host : public ::testing::Test {
@@ -242,6 +245,45 @@ TEST_F(Host, ClientsThatHangOrLeaveChildren) {
         EXPECT_EQ(outcome.handOff, 0);
         EXPECT_LT(took, 5000) << "the caller was held past the limit";
     }
+}
+
+// Eight threads of one host hand off at once, each to a client that stays:
+// every one gets its own message, within the limit.
+TEST_F(Host, EightThreadsAtOnce) {
+    handoff::setHandOverWaitMs(1000);
+    client("'" + composer.binDir() + "/xdg-email' \"$@\"\necho $$ >> '" + pidFile +
+           "'\nexec sleep 30\n");
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) {
+        files.push_back(composer.workDir() + "/log" + std::to_string(i) + ".log");
+        writeFile(files.back(), "log " + std::to_string(i) + "\n");
+    }
+    std::vector<Outcome> outcomes(files.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < files.size(); ++i)
+        threads.emplace_back([&, i] {
+            mailers::MailClientBinding binding = {};
+            MapiFileDesc record = {};
+            record.lpszPathName = const_cast<char*>(files[i].c_str());
+            outcomes[i].bind = mailers::bindMailClient(&binding);
+            outcomes[i].handOff =
+                outcomes[i].bind == 0
+                    ? mailers::handOffMessage(&binding, "Emne", "Linje\n", &record, 1)
+                    : 1;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    std::set<std::string> arrived;
+    for (const auto& call : composer.calls())
+        arrived.insert(call.back());
+    std::set<std::string> expected;
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(outcomes[i].bind, 0) << i;
+        EXPECT_EQ(outcomes[i].handOff, 0) << i;
+        expected.insert(staged(files[i]));
+    }
+    EXPECT_EQ(arrived, expected);
+    EXPECT_EQ(recorded(), "") << "a helper held the host's descriptor";
 }
 
 // Reading a helper's answer: bounded also after its end of output, and not
