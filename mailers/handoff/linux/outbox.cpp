@@ -11,6 +11,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace handoff {
 
@@ -175,6 +176,27 @@ bool copyData(int in, int out) {
     }
 }
 
+// The entries of an open folder (without "." and ".."), each with what
+// lstat says of it.
+std::vector<std::pair<std::string, struct stat>> entriesOf(int folder) {
+    std::vector<std::pair<std::string, struct stat>> entries;
+    int listed = dup(folder);
+    DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            close(listed);
+        return entries;
+    }
+    while (struct dirent* entry = readdir(dir)) {
+        struct stat st;
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
+            fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            entries.emplace_back(entry->d_name, st);
+    }
+    closedir(dir);
+    return entries;
+}
+
 // Removes the tree `name` in parent: only folders of ours on the parent's
 // file system, never through a link (a link is removed, not followed).
 void removeTree(int parent, const char* name, dev_t device, int depth) {
@@ -182,24 +204,9 @@ void removeTree(int parent, const char* name, dev_t device, int depth) {
     struct stat st;
     if (!folder || fstat(folder.fd(), &st) != 0 || st.st_dev != device || st.st_uid != getuid())
         return;
-    int listed = dup(folder.fd());
-    DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
-    if (!dir) {
-        if (listed >= 0)
-            close(listed);
-        return;
-    }
     std::set<std::string> folders, files;
-    while (struct dirent* entry = readdir(dir)) {
-        const char* n = entry->d_name;
-        if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0)
-            continue;
-        struct stat child;
-        if (fstatat(folder.fd(), n, &child, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        (S_ISDIR(child.st_mode) ? folders : files).insert(n);
-    }
-    closedir(dir);
+    for (const auto& [entry, child] : entriesOf(folder.fd()))
+        (S_ISDIR(child.st_mode) ? folders : files).insert(entry);
     for (const std::string& file : files)
         unlinkat(folder.fd(), file.c_str(), 0);
     for (const std::string& sub : folders)
@@ -343,23 +350,11 @@ void pruneOutbox(int keepDays) {
     struct stat st;
     if (!outbox || fstat(outbox.fd(), &st) != 0)
         return;
-    int listed = dup(outbox.fd());
-    DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
-    if (!dir) {
-        if (listed >= 0)
-            close(listed);
-        return;
-    }
     time_t limit = time(nullptr) - static_cast<time_t>(keepDays) * 24 * 60 * 60;
     std::set<std::string> aged;
-    while (struct dirent* entry = readdir(dir)) {
-        struct stat child;
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
-            fstatat(outbox.fd(), entry->d_name, &child, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(child.st_mode) && child.st_mtime < limit)
-            aged.insert(entry->d_name);
-    }
-    closedir(dir);
+    for (const auto& [entry, child] : entriesOf(outbox.fd()))
+        if (S_ISDIR(child.st_mode) && child.st_mtime < limit)
+            aged.insert(entry);
     for (const std::string& name : aged)
         removeTree(outbox.fd(), name.c_str(), st.st_dev, 1);
 }

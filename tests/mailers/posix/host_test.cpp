@@ -4,6 +4,7 @@
 // helper is a stand-in script that records what it saw.
 #include "mailers/mail_handoff.h"
 #include "platform/process.h"
+#include "hand_off.h"
 #include "recording_composer.h"
 #include "route_needs.h"
 
@@ -96,22 +97,6 @@ class Host : public ::testing::Test {
     }
     std::string recorded() const { return readFile(records); }
 
-    struct Outcome {
-        int bind, handOff;
-        std::string errors;
-    };
-    Outcome mail(const std::string& file) {
-        MapiFileDesc record = {};
-        record.nPosition = 0xFFFFFFFF;
-        record.lpszPathName = const_cast<char*>(file.c_str());
-        testing::internal::CaptureStderr();
-        mailers::MailClientBinding binding = {};
-        Outcome outcome = {mailers::bindMailClient(&binding), 1, ""};
-        if (outcome.bind == 0)
-            outcome.handOff = mailers::handOffMessage(&binding, "Emne", "Linje\n", &record, 1);
-        outcome.errors = testing::internal::GetCapturedStderr();
-        return outcome;
-    }
     std::string logFile() {
         std::string file = composer.workDir() + "/Install.log";
         writeFile(file, "log\n");
@@ -163,7 +148,7 @@ TEST_F(Host, AnySigchldHandling) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         HostSigchld host(row.handler, row.flags);
-        Outcome sent = mail(file);
+        HandOffOutcome sent = handOffFiles({file});
         EXPECT_EQ(sent.bind, 0);
         EXPECT_EQ(sent.handOff, 0);
         EXPECT_EQ(sent.errors, "");
@@ -174,7 +159,7 @@ TEST_F(Host, AnySigchldHandling) {
         fs::remove(records);
         handler(false);
         ScopedEnv desktop("DISPLAY", ":kit-test");
-        Outcome failed = mail(file);
+        HandOffOutcome failed = handOffFiles({file});
         handler(true);
         EXPECT_EQ(failed.bind, -1);
         EXPECT_EQ(failed.errors, "");
@@ -193,8 +178,8 @@ TEST_F(Host, NothingOfTheHostReachesAHelper) {
            "n=0; while [ ! -e '" +
            go + "' ] && [ $n -lt 1000 ]; do sleep 0.02; n=$((n + 1)); done\n");
     std::string file = logFile();
-    Outcome outcome = {};
-    std::thread host([&] { outcome = mail(file); });
+    HandOffOutcome outcome = {};
+    std::thread host([&] { outcome = handOffFiles({file}); });
     bool started = appears(pidFile);
     // The host lets go of its descriptor: its pipe ends unless a helper
     // still holds it.
@@ -218,7 +203,7 @@ TEST_F(Host, NothingOfTheHostReachesAHelper) {
     ASSERT_EQ(dup2(again[1], kHostFd), kHostFd);
     close(again[0]);
     close(again[1]);
-    EXPECT_EQ(mail(file).bind, -1);
+    EXPECT_EQ(handOffFiles({file}).bind, -1);
     EXPECT_EQ(recorded(), "zenity\n");
 }
 
@@ -238,7 +223,7 @@ TEST_F(Host, ClientsThatHangOrLeaveChildren) {
         SCOPED_TRACE(row.what);
         client(row.body);
         auto start = std::chrono::steady_clock::now();
-        Outcome outcome = mail(file);
+        HandOffOutcome outcome = handOffFiles({file});
         long long took = msSince(start);
         stopProcessIn(pidFile);
         fs::remove(pidFile);
@@ -251,14 +236,18 @@ TEST_F(Host, ClientsThatHangOrLeaveChildren) {
 // every one gets its own message, within the limit.
 TEST_F(Host, EightThreadsAtOnce) {
     handoff::setHandOverWaitMs(1000);
-    client("'" + composer.binDir() + "/xdg-email' \"$@\"\necho $$ >> '" + pidFile +
+    // Each client keeps what it was given under its own number (the
+    // composer's numbering is not made for clients running at once).
+    std::string got = composer.workDir() + "/got";
+    fs::create_directories(got);
+    client("for a; do last=$a; done\ncat \"$last\" > '" + got + "'/$$\necho $$ >> '" + pidFile +
            "'\nexec sleep 30\n");
     std::vector<std::string> files;
     for (int i = 0; i < 8; ++i) {
         files.push_back(composer.workDir() + "/log" + std::to_string(i) + ".log");
         writeFile(files.back(), "log " + std::to_string(i) + "\n");
     }
-    std::vector<Outcome> outcomes(files.size());
+    std::vector<HandOffOutcome> outcomes(files.size());
     std::vector<std::thread> threads;
     for (size_t i = 0; i < files.size(); ++i)
         threads.emplace_back([&, i] {
@@ -273,14 +262,14 @@ TEST_F(Host, EightThreadsAtOnce) {
         });
     for (std::thread& t : threads)
         t.join();
-    std::set<std::string> arrived;
-    for (const auto& call : composer.calls())
-        arrived.insert(call.back());
-    std::set<std::string> expected;
+    std::multiset<std::string> arrived;
+    for (const auto& e : fs::directory_iterator(got))
+        arrived.insert(readFile(e.path().string()));
+    std::multiset<std::string> expected;
     for (size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(outcomes[i].bind, 0) << i;
         EXPECT_EQ(outcomes[i].handOff, 0) << i;
-        expected.insert(staged(files[i]));
+        expected.insert(readFile(files[i]));
     }
     EXPECT_EQ(arrived, expected);
     EXPECT_EQ(recorded(), "") << "a helper held the host's descriptor";

@@ -4,6 +4,7 @@
 // gives the client every readable file, staged in a folder of the user's
 // alone, or fails with the notice; nothing planted is followed or removed.
 #include "mailers/mail_handoff.h"
+#include "hand_off.h"
 #include "recording_composer.h"
 
 #include <gtest/gtest.h>
@@ -29,28 +30,6 @@ namespace {
 
 const char kNotice[] = "[Error] Finner ikke e-postprogram\n";
 constexpr uid_t kOtherUser = 65534;
-
-struct Outcome {
-    int handOff;
-    std::string errors;
-};
-
-// One hand-off of the files through the recording composer.
-Outcome handOff(const std::vector<std::string>& paths) {
-    std::vector<MapiFileDesc> records(paths.size());
-    for (size_t i = 0; i < paths.size(); ++i) {
-        records[i].nPosition = 0xFFFFFFFF;
-        records[i].lpszPathName = const_cast<char*>(paths[i].c_str());
-    }
-    testing::internal::CaptureStderr();
-    mailers::MailClientBinding binding = {};
-    Outcome outcome = {-2, ""};
-    if (mailers::bindMailClient(&binding) == 0)
-        outcome.handOff = mailers::handOffMessage(&binding, "Emne", "Linje\n", records.data(),
-                                                  static_cast<int>(records.size()));
-    outcome.errors = testing::internal::GetCapturedStderr();
-    return outcome;
-}
 
 void aged(const std::string& folder, int days) {
     fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(24 * days));
@@ -144,7 +123,7 @@ void runRows(const std::vector<Row>& rows, const std::vector<std::string>& plant
         Machine m;
         row.arrange(m);
         std::string original = m.file("Install.log", "log line\n");
-        Outcome outcome = handOff({original});
+        HandOffOutcome outcome = handOffFiles({original});
         EXPECT_EQ(outcome.handOff, 0);
         EXPECT_EQ(outcome.errors, "");
         std::vector<std::string> plantedHere;
@@ -272,7 +251,7 @@ TEST(OutboxAllOrNothing, EveryReadableFileArrives) {
         m.file(grown + ".log", "a\n"), m.file("same.log", "b\n"),      m.files + "/other/same.log",
         m.file(longName, "c\n"),       m.files + "/other/" + longName, m.files + "/missing.log",
     };
-    Outcome outcome = handOff(paths);
+    HandOffOutcome outcome = handOffFiles(paths);
     EXPECT_EQ(outcome.handOff, 0);
     std::vector<std::string> attached = m.composer.attachedPaths();
     ASSERT_EQ(attached.size(), 5u);
@@ -303,7 +282,7 @@ TEST(OutboxAllOrNothing, FullCacheStagesInTheFallback) {
         GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << strerror(errno);
     std::string big = m.file("big.log", std::string(200 * 1024, 'x'));
     std::string small = m.file("small.log", "small\n");
-    Outcome outcome = handOff({small, big});
+    HandOffOutcome outcome = handOffFiles({small, big});
     std::vector<std::string> attached = m.composer.attachedPaths();
     std::error_code ignored;
     std::vector<fs::path> left;
