@@ -59,7 +59,7 @@ struct Machine {
     ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
     ScopedEnv runtime{"XDG_RUNTIME_DIR", nullptr};
     ScopedEnv tmpdir{"TMPDIR", tmp.c_str()};
-    std::unique_ptr<ScopedEnv> noCache, noHome; // for a row without a cache folder
+    std::unique_ptr<ScopedEnv> noCache, noHome, runtimeDir; // a row's own environment
 
     Machine() {
         for (const std::string& dir : {tmp, files})
@@ -216,6 +216,19 @@ TEST(OutboxOfTheUser, FoldersOfOthersAreLeftAlone) {
                        0);
              plantTree(m.elsewhere + "/outbox");
              fs::create_directory_symlink(planted, m.elsewhere + "/theirs");
+         },
+         false},
+        {"no cache, and a runtime folder of another user (sudo -E)",
+         [](Machine& m) {
+             m.noCache = std::make_unique<ScopedEnv>("XDG_CACHE_HOME", nullptr);
+             m.noHome = std::make_unique<ScopedEnv>("HOME", nullptr);
+             std::string runtime = m.composer.workDir() + "/run-user";
+             m.runtimeDir = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", runtime.c_str());
+             plantTree(runtime + "/outbox");
+             fs::permissions(runtime, fs::perms::owner_all);
+             ASSERT_EQ(lchown(runtime.c_str(), kOtherUser, kOtherUser), 0);
+             fs::create_directories(m.elsewhere);
+             fs::create_directory_symlink(runtime, m.elsewhere + "/theirs");
          },
          false},
         {"an outbox left to another user (a run as root, seen by the user)",
