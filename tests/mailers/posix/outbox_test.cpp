@@ -168,6 +168,26 @@ TEST(OutboxOfTheUser, LinksAreNeverFollowed) {
     runRows(rows, {"elsewhere/outbox/aged/keep.log"});
 }
 
+// Ageing never leaves the outbox's file system: what is mounted inside an
+// aged hand-off folder stays.
+TEST(OutboxOfTheUser, AgeingStaysOnItsFileSystem) {
+    Machine m;
+    std::string outbox = m.cache + "/kit-mailers/outbox";
+    std::string mounted = outbox + "/old/mnt";
+    fs::create_directories(mounted);
+    fs::permissions(m.cache + "/kit-mailers", fs::perms::owner_all);
+    fs::permissions(outbox, fs::perms::owner_all);
+    if (mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << strerror(errno);
+    writeFile(mounted + "/keep.log", "theirs\n");
+    aged(outbox + "/old", 8);
+    HandOffOutcome outcome = handOffFiles({m.file("Install.log", "log\n")});
+    std::string kept = readFile(mounted + "/keep.log");
+    umount2(mounted.c_str(), MNT_DETACH);
+    EXPECT_EQ(outcome.handOff, 0);
+    EXPECT_EQ(kept, "theirs\n");
+}
+
 bool canActAsAnotherUser() {
     return geteuid() == 0 && system("setpriv --version >/dev/null 2>&1") == 0;
 }
