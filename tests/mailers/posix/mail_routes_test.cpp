@@ -431,7 +431,7 @@ TEST(DesktopEntryExec, Table) {
         {"", {}},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(platform::parseExec(row.exec), row.argv) << row.exec;
+        EXPECT_EQ(handoff::parseExec(row.exec), row.argv) << row.exec;
 }
 
 // Staged copies stay for a week: a hand-off removes hand-off folders older
@@ -459,7 +459,7 @@ TEST_F(Desktop, OutboxKeepsAWeek) {
             fresh.push_back(e.path());
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_EQ(fs::status(fresh[0]).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(readFile(fresh[0].string() + "/1/hostname"), readFile("/etc/hostname"));
+    EXPECT_EQ(readFile(fresh[0].string() + "/hostname"), readFile("/etc/hostname"));
 }
 
 } // namespace

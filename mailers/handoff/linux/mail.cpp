@@ -1,11 +1,13 @@
-#include "platform/mail.h"
+#include "mailers/handoff/mail.h"
 
-#include "cp1252.h"
+#include "platform/cp1252.h"
 #include "mail_handler.h"
 #include "mail_routes.h"
 #include "outbox.h"
-#include "process.h"
+#include "route_needs.h"
+#include "platform/process.h"
 
+#include <algorithm>
 #include <new>
 #include <set>
 #include <sys/inotify.h>
@@ -22,11 +24,20 @@
 // that is already running takes the message over from the command, which
 // then exits; one started cold is left running once it has opened every
 // staged file or the time is up. Either way it reads copies that stay.
-namespace platform {
+namespace handoff {
 
 namespace {
 
 constexpr int kHandOverWaitMs = 5000;
+int handOverLimitMs = kHandOverWaitMs;
+
+// What each route needs: xdg-email's shell reads backslashes in names.
+RouteNeeds needsOf(const MailHandler& handler) {
+    RouteNeeds needs;
+    if (handler.kind == MailClientKind::Other)
+        needs.names = kShellNames;
+    return needs;
+}
 
 // Notices the client opening the staged copies: once it has opened each
 // one, it holds the whole message.
@@ -93,32 +104,44 @@ bool sendMail(MailClient* client, const MailMessage& message) {
     for (int i = 0; message.files && i < message.fileCount; ++i)
         if (message.files[i] && *message.files[i])
             paths.push_back(message.files[i]);
+    RouteNeeds needs = needsOf(client->handler);
+    Outbox box = stageAttachments(paths, needs.names);
+    if (!box.complete)
+        return false; // never a message with fewer files than the caller counts
     bool forShell = client->handler.kind == MailClientKind::Other;
     ComposeRequest request;
-    request.subject = utf8FromCp1252(message.subject ? message.subject : "");
-    request.body = utf8FromCp1252(message.body ? message.body : "");
-    request.files = stageAttachments(paths, forShell).files;
+    request.subject = platform::utf8FromCp1252(message.subject ? message.subject : "");
+    request.body = platform::utf8FromCp1252(message.body ? message.body : "");
+    request.files = box.files;
 
-    std::string xdgEmail = forShell ? findOnPath("xdg-email") : std::string();
+    std::string xdgEmail = forShell ? platform::findOnPath("xdg-email") : std::string();
     if (forShell && xdgEmail.empty())
         return false;
     std::vector<std::string> argv = composeCommand(client->handler, xdgEmail, request);
     OpenWatch watch(request.files);
-    DetachedStart start =
-        startDetached(argv, kHandOverWaitMs, watch.fd(), [&watch] { return watch.allOpened(); });
+    platform::DetachedStart start = platform::startDetached(argv, handOverLimitMs, watch.fd(),
+                                                            [&watch] { return watch.allOpened(); });
     switch (start.outcome) {
-    case DetachedStart::NotStarted:
+    case platform::DetachedStart::NotStarted:
         return false;
-    case DetachedStart::Exited:
-        return start.status == 0;
-    case DetachedStart::Running:
+    case platform::DetachedStart::Exited:
+        return std::count(needs.handedOver.begin(), needs.handedOver.end(), start.status) > 0;
+    case platform::DetachedStart::Running:
         return true;
     }
     return false;
+}
+
+int handOverWaitMs() {
+    return handOverLimitMs;
+}
+
+void setHandOverWaitMs(int ms) {
+    handOverLimitMs = ms;
 }
 
 void releaseMailClient(MailClient* client) {
     delete client;
 }
 
-} // namespace platform
+} // namespace handoff

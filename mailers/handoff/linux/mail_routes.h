@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace handoff {
 
 struct ComposeRequest {
     std::string subject;
@@ -27,4 +27,4 @@ std::string percentEncode(const std::string& text, const char* keep = "");
 // '/' percent-encoded.
 std::string fileUrl(const std::string& path);
 
-} // namespace platform
+} // namespace handoff

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace platform {
+namespace handoff {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::vector<std::string> composeCommand(const MailHandler& handler, const std::s
     return argv;
 }
 
-} // namespace platform
+} // namespace handoff

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace handoff {
 
 enum class MailClientKind {
     Thunderbird, // -compose with a list of fields and file: URLs
@@ -34,4 +34,4 @@ std::vector<std::string> parseExec(const std::string& value);
 // Which client a program is, by its file name.
 MailClientKind clientKind(const std::string& program);
 
-} // namespace platform
+} // namespace handoff

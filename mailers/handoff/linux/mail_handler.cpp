@@ -1,11 +1,11 @@
 #include "mail_handler.h"
 
-#include "process.h"
+#include "platform/process.h"
 
 #include <cstdlib>
 #include <fstream>
 
-namespace platform {
+namespace handoff {
 
 namespace {
 
@@ -29,7 +29,7 @@ std::vector<std::string> dataDirs() {
         dirs.push_back(std::string(h) + "/.local/share");
     const char* system = std::getenv("XDG_DATA_DIRS");
     for (const std::string& dir :
-         splitColonList(system && *system ? system : "/usr/local/share:/usr/share")) {
+         platform::splitColonList(system && *system ? system : "/usr/local/share:/usr/share")) {
         if (!dir.empty() && dir[0] == '/')
             dirs.push_back(dir);
     }
@@ -145,10 +145,11 @@ MailClientKind clientKind(const std::string& program) {
 }
 
 bool findMailHandler(MailHandler* handler) {
-    std::string query = findOnPath("xdg-mime");
+    std::string query = platform::findOnPath("xdg-mime");
     std::string output;
-    if (query.empty() || runAndRead({query, "query", "default", "x-scheme-handler/mailto"},
-                                    kQueryWaitMs, &output) != 0)
+    if (query.empty() ||
+        platform::runAndRead({query, "query", "default", "x-scheme-handler/mailto"}, kQueryWaitMs,
+                             &output) != 0)
         return false;
     // The first line names the entry; some desktops list more, ';'-separated.
     std::string id = trim(output.substr(0, output.find('\n')));
@@ -156,7 +157,7 @@ bool findMailHandler(MailHandler* handler) {
     std::vector<std::string> command = parseExec(execOfDesktopEntry(id));
     if (command.empty())
         return false;
-    std::string program = resolveProgram(command[0]);
+    std::string program = platform::resolveProgram(command[0]);
     if (program.empty())
         return false;
     command[0] = program;
@@ -165,7 +166,7 @@ bool findMailHandler(MailHandler* handler) {
     handler->command = command;
     // Clients we do not know get the message through xdg-email, which must
     // then be there as well.
-    return handler->kind != MailClientKind::Other || !findOnPath("xdg-email").empty();
+    return handler->kind != MailClientKind::Other || !platform::findOnPath("xdg-email").empty();
 }
 
-} // namespace platform
+} // namespace handoff
