@@ -6,17 +6,18 @@
 #include "outbox.h"
 #include "process.h"
 
+#include <chrono>
 #include <new>
+#include <poll.h>
 #include <set>
 #include <sys/inotify.h>
 #include <unistd.h>
 
-// Which client gets which command line (see mail_routes.cpp):
-//  - Thunderbird: -compose with percent-encoded fields and file: URLs;
-//  - Claws Mail: --compose with a mailto: link (subject, body), --attach
-//    for each file;
-//  - Evolution: a mailto: link with subject, body and an attach= per file;
-//  - any other handler: xdg-email, which builds the desktop's mailto: link.
+// Which client gets which command line: the route table (mail_routes.cpp),
+// by what the handler is (mail_handler.cpp); any client without a row of
+// its own goes through xdg-email, and counts as having the message only
+// once it has opened every staged copy. A sandboxed client (Flatpak, Snap)
+// cannot read the staged copies: a message with files fails for it.
 // Each gets staged copies of the files (outbox.h), is started detached
 // (never through a shell) and is given at most kHandOverWaitMs: a client
 // that is already running takes the message over from the command, which
@@ -50,6 +51,19 @@ class OpenWatch {
     OpenWatch& operator=(const OpenWatch&) = delete;
 
     int fd() const { return fd_; }
+
+    // Waits until each has been opened or the deadline has passed.
+    bool waitAllOpened(std::chrono::steady_clock::time_point deadline) {
+        for (;;) {
+            if (allOpened())
+                return true;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready = {fd_, POLLIN, 0};
+            if (fd_ < 0 || left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) < 0)
+                return false;
+        }
+    }
 
     bool allOpened() {
         alignas(inotify_event) char buffer[4096];
@@ -93,28 +107,27 @@ bool sendMail(MailClient* client, const MailMessage& message) {
     for (int i = 0; message.files && i < message.fileCount; ++i)
         if (message.files[i] && *message.files[i])
             paths.push_back(message.files[i]);
-    bool forShell = client->handler.kind == MailClientKind::Other;
+    const MailRoute& route = mailRoute(client->handler.kind);
+    // A sandboxed client cannot read the staged copies.
+    if (client->handler.sandboxed && !paths.empty())
+        return false;
     ComposeRequest request;
     request.subject = utf8FromCp1252(message.subject ? message.subject : "");
     request.body = utf8FromCp1252(message.body ? message.body : "");
-    request.files = stageAttachments(paths, forShell).files;
+    request.files = stageAttachments(paths, !route.verbatimNames).files;
 
-    std::string xdgEmail = forShell ? findOnPath("xdg-email") : std::string();
-    if (forShell && xdgEmail.empty())
-        return false;
-    std::vector<std::string> argv = composeCommand(client->handler, xdgEmail, request);
+    std::vector<std::string> argv = composeCommand(client->handler, request);
     OpenWatch watch(request.files);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandOverWaitMs);
     DetachedStart start =
         startDetached(argv, kHandOverWaitMs, watch.fd(), [&watch] { return watch.allOpened(); });
-    switch (start.outcome) {
-    case DetachedStart::NotStarted:
+    if (start.outcome == DetachedStart::NotStarted)
         return false;
-    case DetachedStart::Exited:
-        return start.status == 0;
-    case DetachedStart::Running:
-        return true;
-    }
-    return false;
+    bool exited = start.outcome == DetachedStart::Exited;
+    bool opened = watch.allOpened();
+    if (exited && route.needsOpened && !opened)
+        opened = watch.waitAllOpened(deadline); // a running client may open them still
+    return handedOver(route, exited, start.status, opened);
 }
 
 void releaseMailClient(MailClient* client) {

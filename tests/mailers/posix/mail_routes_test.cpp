@@ -27,13 +27,20 @@ using Args = std::vector<std::string>;
 
 // A recording client: its argument vector into calls/NNN, then exit status.
 std::string recorder(const std::string& callsDir, int status) {
-    return "#!/bin/sh\n"
-           "n=0\n"
-           "while [ -e '" +
-           callsDir +
-           "'/call$(printf %03d $n) ]; do n=$((n + 1)); done\n"
-           "printf '%s\\0' \"$@\" > '" +
-           callsDir + "'/call$(printf %03d $n)\nexit " + std::to_string(status) + "\n";
+    std::string script = "#!/bin/sh\n"
+                         "n=0\n"
+                         "while [ -e '" +
+                         callsDir +
+                         "'/call$(printf %03d $n) ]; do n=$((n + 1)); done\n"
+                         "printf '%s\\0' \"$@\" > '" +
+                         callsDir + "'/call$(printf %03d $n)\n";
+    if (status == 0) // reads each file it attaches, as a client would
+        script += "prev=\n"
+                  "for a in \"$@\"; do\n"
+                  "    [ \"$prev\" != --attach ] || : < \"$a\"\n"
+                  "    prev=$a\n"
+                  "done\n";
+    return script + "exit " + std::to_string(status) + "\n";
 }
 
 class Desktop : public ::testing::Test {
