@@ -173,7 +173,8 @@ ClientIdentity identifyCommand(std::vector<std::string> argv, int depth) {
             ++run;
         for (size_t j = run + 1; j < argv.size(); ++j) {
             if (argv[j][0] != '-') {
-                identity.kind = clientNamed(argv[j]);
+                if (clientNamed(argv[j]) != MailClientKind::Other)
+                    identity.kind = clientNamed(argv[j]);
                 identity.sandboxed = true;
                 return identity;
             }
