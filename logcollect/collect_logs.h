@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/mapi.h"
+#include "mailers/handoff/mapi.h"
 
 namespace logcollect {
 

@@ -15,7 +15,7 @@ void showNoMailClient() {
 } // namespace
 
 int bindMailClient(MailClientBinding* binding) {
-    binding->client = platform::bindMailClient();
+    binding->client = handoff::bindMailClient();
     if (!binding->client) {
         showNoMailClient();
         return -1;
@@ -31,10 +31,10 @@ int handOffMessage(MailClientBinding* binding, const char* subject, const char* 
     int pathCount = paths ? count : 0;
     for (int i = 0; i < pathCount; ++i)
         paths[i] = files[i].lpszPathName;
-    platform::MailMessage message = {subject, body, paths, pathCount};
-    bool reached = platform::sendMail(binding->client, message);
+    handoff::MailMessage message = {subject, body, paths, pathCount};
+    bool reached = handoff::sendMail(binding->client, message);
     delete[] paths;
-    platform::releaseMailClient(binding->client);
+    handoff::releaseMailClient(binding->client);
     binding->client = nullptr;
     if (!reached) {
         showNoMailClient();

@@ -2,13 +2,13 @@
 // Handing a message to the mail client: bind the client, then hand it the
 // subject, body and files and release it. The caller may do work of its own
 // between the two steps.
-#include "platform/mail.h"
-#include "platform/mapi.h"
+#include "mailers/handoff/mail.h"
+#include "mailers/handoff/mapi.h"
 
 namespace mailers {
 
 struct MailClientBinding {
-    platform::MailClient* client;
+    handoff::MailClient* client;
 };
 
 // 0 with the client bound. -1 when there is none, after the failure box has

@@ -4,20 +4,23 @@
 # use, and the public header) use the C++ library's threads, locks or
 # containers, exceptions, run-time type information or thread_local. The
 # Windows builds enforce part of this as well (-fno-exceptions -fno-rtti);
-# this names the line. Not yet covered: the POSIX message box and mail
-# hand-off with their helpers (message_box, cp1252, process, mail), which
-# use std::string.
+# this names the line. Not yet covered: the POSIX message box and the Linux
+# mail hand-off (mailers/handoff/linux) with their helpers (cp1252,
+# process), which use std::string.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dirs=(smartcard/include smartcard/win smartcard/msvc sysdesc logcollect mailers/win platform/win
-    platform/include)
-files=(smartcard/*.cpp smartcard/*.h smartcard/posix/*.cpp mailers/*.cpp mailers/*.h
+dirs=(smartcard/include smartcard/win smartcard/msvc sysdesc logcollect mailers/win
+    mailers/handoff/win platform/win)
+files=(smartcard/*.cpp smartcard/*.h smartcard/posix/*.cpp mailers/*.cpp mailers/*.h mailers/handoff/*.h
     platform/posix/{atomic,clock,dir_listing,dynlib,lock,notify,os_version,path_text}.cpp
     platform/posix/{registry,text_format,thread,version_info}.cpp
     platform/linux/{pcsc_library,program_file}.cpp)
 for dir in "${dirs[@]}"; do
     while IFS= read -r f; do files+=("$f"); done < <(find "$dir" -name '*.cpp' -o -name '*.h')
 done
+# The public headers, but for the POSIX helpers' own.
+while IFS= read -r f; do files+=("$f"); done < <(find platform/include -name '*.h' \
+    ! -name process.h ! -name cp1252.h)
 headers='mutex|shared_mutex|thread|condition_variable|future|atomic|set|map|unordered_set|unordered_map|vector|list|forward_list|deque|queue|stack|string|sstream|iostream|fstream|functional|memory|typeinfo|exception|stdexcept|algorithm'
 pattern="^\s*#\s*include\s*<($headers)>|\b(throw|try|catch|typeid|dynamic_cast|thread_local)\b|std::(string|vector|map|multiset|set|list|deque|mutex|thread|condition_variable|function|unique_ptr|shared_ptr|lock_guard|unique_lock)\b"
 # Comment lines are left out.

@@ -1,7 +1,7 @@
 #include "platform/message_box.h"
 
-#include "cp1252.h"
-#include "process.h"
+#include "platform/cp1252.h"
+#include "platform/process.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,6 @@
-#include "process.h"
+#include "platform/process.h"
+
+#include "descriptors.h"
 
 #include <cerrno>
 #include <chrono>
@@ -6,18 +8,38 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 extern char** environ;
 
+// Each program runs as the child of a watcher process (forked from the
+// caller) that alone waits for it, with SIGCHLD at its default, and writes
+// how it ended to a report pipe:
+//   'N'             not started (fork or exec failed)
+//   'X' <status>    exited with that status
+//   'S'             ended by a signal (killed at the limit included)
+//   'R'             still running when the watcher's limit came (detached)
+// The caller never waits for the program itself, so a host that reaps or
+// ignores its children cannot take the status away. The watcher holds no
+// descriptor but its pipes; the caller reaps it when it is done (a host
+// that got there first leaves nothing to reap).
 namespace platform {
 
 namespace {
+
+enum class Mode {
+    Wait,     // the caller's standard streams; no limit
+    Read,     // standard output into a pipe; killed with its group at the limit
+    Detached, // a session of its own, quiet streams; left running at the limit
+};
+
+// The watcher's descriptors, moved here before it closes all others.
+constexpr int kReportFd = 3;
+constexpr int kOutputFd = 4;
+constexpr int kControlFd = 5;
 
 std::vector<char*> argumentVector(const std::vector<std::string>& argv) {
     std::vector<char*> args;
@@ -27,31 +49,13 @@ std::vector<char*> argumentVector(const std::vector<std::string>& argv) {
     return args;
 }
 
-int waitForExit(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 long long millisecondsNow() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Everything below runs in forked children of a process that may have other
-// threads: async-signal-safe calls only.
-void closeDescriptorsFrom(int first) {
-#ifdef SYS_close_range
-    if (syscall(SYS_close_range, first, ~0U, 0) == 0)
-        return;
-#endif
-    for (int fd = first; fd < 65536; ++fd)
-        close(fd);
-}
-
+// Everything up to the exec below runs in forked children of a process that
+// may have other threads: async-signal-safe calls only.
 void writeAll(int fd, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
@@ -65,11 +69,36 @@ void writeAll(int fd, const void* data, size_t size) {
     }
 }
 
-// The grandchild: a session of its own, quiet standard streams, the program.
-[[noreturn]] void execProgram(char* const* args, int errorPipe) {
-    setsid();
-    // The client starts with the signal handling of a fresh process, not
-    // what the caller (a host of the library, say) had ignored or blocked.
+void quietStream(int fd, int flags) {
+    int null = open("/dev/null", flags);
+    if (null >= 0 && null != fd) {
+        dup2(null, fd);
+        close(null);
+    }
+}
+
+// Moves the descriptors in fds (-1: none) to 3, 4, 5 in turn and closes
+// every other one above the standard streams.
+void keepOnly(int (&fds)[3]) {
+    for (int& fd : fds) // first out of the way of 3..5
+        if (fd >= 0)
+            fd = fcntl(fd, F_DUPFD, 6);
+    for (int i = 0; i < 3; ++i)
+        if (fds[i] >= 0)
+            dup2(fds[i], 3 + i);
+    closeDescriptorsFrom(6);
+    for (int i = 0; i < 3; ++i)
+        if (fds[i] < 0)
+            close(3 + i);
+}
+
+// The program: a fresh signal state, its streams, the exec. errorFd (3)
+// gets errno when the exec fails.
+[[noreturn]] void execProgram(char* const* args, Mode mode, int errorFd) {
+    if (mode == Mode::Detached)
+        setsid();
+    else if (mode == Mode::Read)
+        setpgid(0, 0); // its helpers go with it at the limit
     struct sigaction fresh = {};
     fresh.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)
@@ -77,65 +106,204 @@ void writeAll(int fd, const void* data, size_t size) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
+    if (mode == Mode::Read) {
+        dup2(kOutputFd, 1);
     }
-    if (errorPipe != 3) {
-        dup2(errorPipe, 3);
-        errorPipe = 3;
+    if (errorFd != 3) {
+        dup2(errorFd, 3);
+        errorFd = 3;
     }
-    fcntl(errorPipe, F_SETFD, FD_CLOEXEC);
+    fcntl(errorFd, F_SETFD, FD_CLOEXEC);
     closeDescriptorsFrom(4);
     execve(args[0], args, environ);
     int error = errno;
-    writeAll(errorPipe, &error, sizeof error);
+    writeAll(errorFd, &error, sizeof error);
     _exit(127);
 }
 
-// The middle child: starts the grandchild and reports to the caller through
-// reportPipe: 'N' (not started), 'X' and the exit status, or 'R' once waitMs
-// has passed with the grandchild still running. Then it exits, leaving the
-// grandchild to init.
-[[noreturn]] void superviseProgram(char* const* args, int waitMs, int reportPipe) {
-    // A caller that ignores SIGCHLD would have the grandchild reaped unseen.
-    signal(SIGCHLD, SIG_DFL);
+void report(char what, int status = 0) {
+    char bytes[2] = {what, static_cast<char>(status)};
+    writeAll(kReportFd, bytes, what == 'X' ? 2 : 1);
+}
+
+void reportEnd(int status) {
+    if (WIFEXITED(status))
+        report('X', WEXITSTATUS(status));
+    else
+        report('S');
+}
+
+// The watcher: starts the program and reports how it ended. waitMs < 0: no
+// limit. In Detached mode the caller closing the control pipe ends the watch.
+[[noreturn]] void watchProgram(char* const* args, Mode mode, int waitMs, int (&fds)[3]) {
+    long long deadline = waitMs < 0 ? 0 : millisecondsNow() + waitMs;
+    // The host's SIGCHLD handling must not reach the program's status.
+    struct sigaction plain = {};
+    plain.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &plain, nullptr);
+    keepOnly(fds);
+    if (mode != Mode::Wait) {
+        quietStream(0, O_RDONLY);
+        quietStream(1, O_WRONLY);
+        quietStream(2, O_WRONLY);
+    }
     int errorPipe[2];
     if (pipe(errorPipe) != 0) {
-        writeAll(reportPipe, "N", 1);
+        report('N');
         _exit(0);
     }
     pid_t pid = fork();
     if (pid == 0) {
-        close(reportPipe);
-        close(errorPipe[0]);
-        execProgram(args, errorPipe[1]);
+        close(errorPipe[0]); // the rest goes in execProgram
+        execProgram(args, mode, errorPipe[1]);
     }
+    if (pid > 0 && mode == Mode::Read)
+        setpgid(pid, pid); // as the program does: whichever comes first
     close(errorPipe[1]);
+    if (mode == Mode::Read)
+        close(kOutputFd);
     int error = 0;
-    ssize_t got = pid > 0 ? read(errorPipe[0], &error, sizeof error) : 1;
+    ssize_t got = 1;
+    if (pid > 0) {
+        do
+            got = read(errorPipe[0], &error, sizeof error);
+        while (got < 0 && errno == EINTR);
+    }
     if (got != 0) { // fork or exec failed
         if (pid > 0)
             waitpid(pid, nullptr, 0);
-        writeAll(reportPipe, "N", 1);
+        report('N');
         _exit(0);
     }
-    // Poll the grandchild's exit in short steps, for at most waitMs.
-    for (int waited = 0; waited <= waitMs; waited += 20) {
-        int status = 0;
+    int status = 0;
+    if (waitMs < 0) {
+        while (waitpid(pid, &status, 0) < 0)
+            if (errno != EINTR) {
+                report('S');
+                _exit(0);
+            }
+        reportEnd(status);
+        _exit(0);
+    }
+    // Bounded: the program's exit, looked for in short steps until the
+    // limit (or, detached, until the caller has what it waited for).
+    for (;;) {
         if (waitpid(pid, &status, WNOHANG) == pid) {
-            char report[2] = {'X',
-                              static_cast<char>(WIFEXITED(status) ? WEXITSTATUS(status) : 255)};
-            writeAll(reportPipe, report, 2);
+            reportEnd(status);
             _exit(0);
         }
-        struct timespec step = {0, 20 * 1000 * 1000};
-        nanosleep(&step, nullptr);
+        long long left = deadline - millisecondsNow();
+        if (left <= 0)
+            break;
+        struct pollfd control = {mode == Mode::Detached ? kControlFd : -1, POLLIN, 0};
+        if (poll(&control, 1, left < 10 ? static_cast<int>(left) : 10) > 0)
+            _exit(0); // the caller has closed its end: no one is listening
     }
-    writeAll(reportPipe, "R", 1);
+    if (mode == Mode::Detached) {
+        report('R');
+        _exit(0);
+    }
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    report('S');
     _exit(0);
+}
+
+// A watched program, from the caller's side.
+struct Watched {
+    pid_t watcher = -1;
+    int report = -1;  // the report's read end
+    int output = -1;  // Read: the program's standard output
+    int control = -1; // Detached: closed to end the watch
+    std::string answer;
+};
+
+bool startWatched(const std::vector<std::string>& argv, Mode mode, int waitMs, Watched* w) {
+    std::vector<char*> args = argumentVector(argv);
+    int reportPipe[2], outputPipe[2] = {-1, -1}, controlPipe[2] = {-1, -1};
+    if (makePipe(reportPipe) != 0)
+        return false;
+    bool ok = (mode != Mode::Read || makePipe(outputPipe) == 0) &&
+              (mode != Mode::Detached || makePipe(controlPipe) == 0);
+    pid_t pid = ok ? fork() : -1;
+    if (pid == 0) {
+        int keep[3] = {reportPipe[1], outputPipe[1], controlPipe[0]};
+        watchProgram(args.data(), mode, waitMs, keep);
+    }
+    for (int fd : {reportPipe[1], outputPipe[1], controlPipe[0]})
+        if (fd >= 0)
+            close(fd);
+    if (pid < 0) {
+        for (int fd : {reportPipe[0], outputPipe[0], controlPipe[1]})
+            if (fd >= 0)
+                close(fd);
+        return false;
+    }
+    *w = Watched{pid, reportPipe[0], outputPipe[0], controlPipe[1], {}};
+    if (w->output >= 0)
+        fcntl(w->output, F_SETFL, fcntl(w->output, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+bool answered(const std::string& answer) {
+    return answer == "N" || answer == "S" || answer == "R" || answer.size() == 2;
+}
+
+// Reads what the report pipe holds; false at its end (or on an error).
+bool readReport(Watched* w) {
+    char buffer[2];
+    ssize_t n;
+    do
+        n = read(w->report, buffer, sizeof buffer);
+    while (n < 0 && errno == EINTR);
+    for (ssize_t i = 0; i < n && !answered(w->answer); ++i)
+        w->answer += buffer[i];
+    return n > 0;
+}
+
+// Output that is there now; false at its end.
+bool readOutput(Watched* w, std::string* output) {
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(w->output, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 && errno == EAGAIN;
+        if (output->size() < (1u << 20))
+            output->append(buffer, static_cast<size_t>(n));
+    }
+}
+
+// Ends the caller's side: the watcher is told to stop (Detached), gets to
+// the end of its report, and is reaped unless the host has done so.
+void finishWatched(Watched* w) {
+    if (w->control >= 0)
+        close(w->control);
+    if (w->output >= 0)
+        close(w->output);
+    // The watcher exits right after its last report, or within one step of
+    // seeing the control pipe closed: the end of its report is near.
+    fcntl(w->report, F_SETFL, fcntl(w->report, F_GETFL) & ~O_NONBLOCK);
+    while (readReport(w)) {
+    }
+    close(w->report);
+    // Its pipe closed as it exited; it is reaped as soon as it is a zombie,
+    // unless the host has reaped it (ECHILD). Never blocking on the number:
+    // once the host has reaped it, the number may be another child's.
+    for (int step = 0; step < 1000; ++step) {
+        pid_t reaped = waitpid(w->watcher, nullptr, WNOHANG);
+        if (reaped != 0 && !(reaped < 0 && errno == EINTR))
+            return;
+        struct timespec pause = {0, 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+int statusOf(const std::string& answer) {
+    return answer.size() == 2 && answer[0] == 'X' ? static_cast<unsigned char>(answer[1]) : -1;
 }
 
 } // namespace
@@ -177,123 +345,68 @@ std::string resolveProgram(const std::string& program) {
 }
 
 int runAndWait(const std::vector<std::string>& argv) {
-    std::vector<char*> args = argumentVector(argv);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+    Watched w;
+    if (!startWatched(argv, Mode::Wait, -1, &w))
         return -1;
-    return waitForExit(pid);
+    while (!answered(w.answer) && readReport(&w)) {
+    }
+    finishWatched(&w);
+    return statusOf(w.answer);
 }
 
 int runAndRead(const std::vector<std::string>& argv, int waitMs, std::string* output) {
     output->clear();
-    std::vector<char*> args = argumentVector(argv);
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
+    Watched w;
+    if (!startWatched(argv, Mode::Read, waitMs, &w))
         return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (started != 0) {
-        close(out[0]);
-        return -1;
-    }
-    long long deadline = millisecondsNow() + waitMs;
-    bool timedOut = false;
-    for (;;) {
+    // The watcher ends the program at waitMs and says so; a second more
+    // covers a slow machine before the caller stops listening.
+    long long deadline = millisecondsNow() + waitMs + 1000;
+    bool outputOpen = true;
+    while (!answered(w.answer)) {
         long long left = deadline - millisecondsNow();
-        if (left <= 0) {
-            timedOut = true;
+        if (left <= 0)
             break;
-        }
-        struct pollfd p = {out[0], POLLIN, 0};
-        int ready = poll(&p, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR)
+        struct pollfd fds[2] = {{w.report, POLLIN, 0}, {outputOpen ? w.output : -1, POLLIN, 0}};
+        if (poll(fds, 2, static_cast<int>(left)) <= 0)
             continue;
-        if (ready <= 0)
-            continue;
-        char buffer[4096];
-        ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+        if (fds[1].revents)
+            outputOpen = readOutput(&w, output);
+        if (fds[0].revents && !readReport(&w))
             break;
-        if (output->size() < (1u << 20))
-            output->append(buffer, static_cast<size_t>(n));
     }
-    close(out[0]);
-    // Past the time: a program that has exited (a child of its own may still
-    // hold the pipe) keeps its answer; one still running is killed.
-    int status = 0;
-    if (timedOut && waitpid(pid, &status, WNOHANG) == pid)
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (timedOut)
-        kill(pid, SIGKILL);
-    status = waitForExit(pid);
-    return timedOut ? -1 : status;
+    // What the program wrote before it ended is in the pipe by now; what
+    // its children write later is not its answer.
+    if (outputOpen)
+        readOutput(&w, output);
+    finishWatched(&w);
+    return statusOf(w.answer);
 }
 
 DetachedStart startDetached(const std::vector<std::string>& argv, int waitMs, int readyFd,
                             const std::function<bool()>& settled) {
-    std::vector<char*> args = argumentVector(argv);
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0)
+    Watched w;
+    if (!startWatched(argv, Mode::Detached, waitMs, &w))
         return {DetachedStart::NotStarted, -1};
-    pid_t middle = fork();
-    if (middle < 0) {
-        close(report[0]);
-        close(report[1]);
-        return {DetachedStart::NotStarted, -1};
-    }
-    if (middle == 0) {
-        close(report[0]);
-        superviseProgram(args.data(), waitMs, report[1]);
-    }
-    close(report[1]);
-
-    DetachedStart result = {DetachedStart::Running, -1};
-    // The middle child answers within waitMs; a second more covers a slow
-    // machine before it is given up on.
     long long deadline = millisecondsNow() + waitMs + 1000;
-    std::string answer;
-    for (;;) {
+    while (!answered(w.answer)) {
         long long left = deadline - millisecondsNow();
         if (left <= 0)
             break;
-        struct pollfd fds[2] = {{report[0], POLLIN, 0}, {readyFd, POLLIN, 0}};
-        int ready = poll(fds, readyFd >= 0 ? 2 : 1, static_cast<int>(left));
-        if (ready < 0 && errno != EINTR)
-            break;
-        if (ready <= 0)
+        struct pollfd fds[2] = {{w.report, POLLIN, 0}, {readyFd, POLLIN, 0}};
+        if (poll(fds, 2, static_cast<int>(left)) <= 0)
             continue;
-        if (fds[0].revents) {
-            char buffer[2];
-            ssize_t n = read(report[0], buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n > 0)
-                answer.append(buffer, static_cast<size_t>(n));
-            if (n <= 0 || answer == "N" || answer == "R" || answer.size() == 2)
-                break;
-        }
-        if (readyFd >= 0 && fds[1].revents && settled())
+        if (fds[0].revents && !readReport(&w))
+            break;
+        if (readyFd >= 0 && fds[1].revents && !answered(w.answer) && settled())
             break;
     }
-    close(report[0]);
-    if (answer == "N")
-        result = {DetachedStart::NotStarted, -1};
-    else if (answer.size() == 2 && answer[0] == 'X')
-        result = {DetachedStart::Exited, static_cast<unsigned char>(answer[1])};
-    // The middle child may still be watching: it is ended and reaped here;
-    // the program itself, in its own session, goes on.
-    kill(middle, SIGKILL);
-    waitForExit(middle);
-    return result;
+    finishWatched(&w);
+    if (w.answer == "N")
+        return {DetachedStart::NotStarted, -1};
+    if (w.answer.size() == 2 || w.answer == "S")
+        return {DetachedStart::Exited, statusOf(w.answer)};
+    return {DetachedStart::Running, -1};
 }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -309,8 +310,8 @@ TEST_F(Desktop, HandOffTable) {
             for (const auto& [name, content] : contents) {
                 std::string shown = name;
                 bool portable = client == "other" || client == "kmail";
-                for (char& c : shown)
-                    c = portable && c == '\\' ? '_' : c;
+                for (char& c : shown) // what a parsed command line could misread
+                    c = portable && std::strchr("\\'\"`$,;=&|<>?#%*!(){}[]^~", c) ? '_' : c;
                 expected[shown] = content;
             }
             EXPECT_EQ(got.size(), hostile.size());
@@ -628,13 +629,13 @@ TEST(DesktopEntryExec, Table) {
         {"", {}},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(platform::parseExec(row.exec), row.argv) << row.exec;
+        EXPECT_EQ(handoff::parseExec(row.exec), row.argv) << row.exec;
 }
 
 // Which client an entry runs where its program cannot be looked at: by the
 // desktop id, the app id of a Flatpak, the program after env.
 TEST(ClientIdentity, Table) {
-    using platform::MailClientKind;
+    using handoff::MailClientKind;
     struct Row {
         std::string id;
         Args command;
@@ -666,7 +667,7 @@ TEST(ClientIdentity, Table) {
         {"muttonchops.desktop", {"/nowhere/mail2"}, MailClientKind::Other, false},
     };
     for (const Row& row : rows) {
-        platform::ClientIdentity identity = platform::identifyClient(row.id, row.command);
+        handoff::ClientIdentity identity = handoff::identifyClient(row.id, row.command);
         EXPECT_EQ(identity.kind, row.kind) << row.id << " " << row.command[0];
         EXPECT_EQ(identity.sandboxed, row.sandboxed) << row.id << " " << row.command[0];
     }
@@ -697,7 +698,7 @@ TEST_F(Desktop, OutboxKeepsAWeek) {
             fresh.push_back(e.path());
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_EQ(fs::status(fresh[0]).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(readFile(fresh[0].string() + "/1/hostname"), readFile("/etc/hostname"));
+    EXPECT_EQ(readFile(fresh[0].string() + "/hostname"), readFile("/etc/hostname"));
 }
 
 } // namespace

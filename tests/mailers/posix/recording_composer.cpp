@@ -54,6 +54,25 @@ RecordingComposer::~RecordingComposer() {
     fs::remove_all(root_, ignored);
 }
 
+std::vector<std::string> RecordingComposer::attachedPaths() const {
+    std::vector<std::string> files, paths;
+    for (const auto& entry : fs::directory_iterator(callsDir_))
+        files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+        std::string bytes = readFile(file);
+        std::string previous;
+        size_t start = 0;
+        for (size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1) {
+            std::string arg = bytes.substr(start, end - start);
+            if (previous == "--attach")
+                paths.push_back(arg);
+            previous = arg;
+        }
+    }
+    return paths;
+}
+
 std::vector<std::vector<std::string>> RecordingComposer::calls() const {
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(callsDir_))

@@ -27,6 +27,8 @@ class RecordingComposer {
     // Each call's arguments (without the program name), in call order; an
     // attachment staged for the client reads as staged(name, content).
     std::vector<std::vector<std::string>> calls() const;
+    // The paths given with --attach in every call, in call order, as given.
+    std::vector<std::string> attachedPaths() const;
     // Where the mailers stage attachments.
     std::string cacheDir() const { return root_ + "/cache"; }
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-namespace platform {
+namespace handoff {
 
 namespace {
 
@@ -126,23 +126,26 @@ Args xdgEmail(const ComposeRequest& request) {
     return args;
 }
 
+// Names for a command line that another program parses as text: only
+// what no list, link or shell reads as more than a name.
+constexpr NamePolicy kPortableNames = {"\\'\"`$,;=&|<>?#%*!(){}[]^~"};
+
 const MailRoute kRoutes[] = {
     {MailClientKind::Thunderbird,
      {"thunderbird", "icedove", "mozilla-thunderbird"},
      thunderbird,
-     true,
-     {0},
+     {kPlainNames, {0}},
      false},
-    {MailClientKind::ClawsMail, {"claws-mail"}, clawsMail, true, {0}, false},
-    {MailClientKind::Evolution, {"evolution"}, mailtoWithAttach, true, {0}, false},
-    {MailClientKind::Sylpheed, {"sylpheed"}, sylpheed, true, {0}, false},
-    {MailClientKind::Balsa, {"balsa"}, balsa, true, {0}, false},
+    {MailClientKind::ClawsMail, {"claws-mail"}, clawsMail, {kPlainNames, {0}}, false},
+    {MailClientKind::Evolution, {"evolution"}, mailtoWithAttach, {kPlainNames, {0}}, false},
+    {MailClientKind::Sylpheed, {"sylpheed"}, sylpheed, {kPlainNames, {0}}, false},
+    {MailClientKind::Balsa, {"balsa"}, balsa, {kPlainNames, {0}}, false},
     // 255: handed to the instance already running.
-    {MailClientKind::Geary, {"geary"}, mailtoWithAttach, true, {0, 255}, false},
-    {MailClientKind::KMail, {"kmail"}, kmail, false, {0}, false},
+    {MailClientKind::Geary, {"geary"}, mailtoWithAttach, {kPlainNames, {0, 255}}, false},
+    {MailClientKind::KMail, {"kmail"}, kmail, {kPortableNames, {0}}, false},
     // A terminal says nothing of what ran in it.
-    {MailClientKind::Mutt, {"mutt", "neomutt"}, mutt, true, {0}, true},
-    {MailClientKind::Other, {}, xdgEmail, false, {0}, true},
+    {MailClientKind::Mutt, {"mutt", "neomutt"}, mutt, {kPlainNames, {0}}, true},
+    {MailClientKind::Other, {}, xdgEmail, {kPortableNames, {0}}, true},
 };
 
 bool namedBy(const std::string& name, const char* known) {
@@ -210,10 +213,10 @@ std::vector<std::string> composeCommand(const MailHandler& handler, const Compos
 }
 
 bool handedOver(const MailRoute& route, bool exited, int status, bool allOpened) {
-    if (exited && std::find(route.handedOver.begin(), route.handedOver.end(), status) ==
-                      route.handedOver.end())
+    if (exited && std::find(route.needs.handedOver.begin(), route.needs.handedOver.end(), status) ==
+                      route.needs.handedOver.end())
         return false;
     return allOpened || !route.needsOpened;
 }
 
-} // namespace platform
+} // namespace handoff

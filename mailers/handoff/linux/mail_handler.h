@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace handoff {
 
 // The clients with a route of their own (mail_routes.h), and Other: any
 // client the kit does not know, reached through xdg-email.
@@ -58,4 +58,4 @@ std::vector<std::string> parseExec(const std::string& value);
 ClientIdentity identifyClient(const std::string& desktopId,
                               const std::vector<std::string>& command);
 
-} // namespace platform
+} // namespace handoff

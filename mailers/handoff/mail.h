@@ -5,8 +5,8 @@
 // Simple MAPI's MAPI32.DLL (found by its bare name through the platform's
 // library search order) and its MAPISendMail with the compose dialog; on
 // Linux the desktop's mailto: handler, started with a command line of its
-// own (see platform/linux/mail.cpp).
-namespace platform {
+// own (see linux/mail.cpp).
+namespace handoff {
 
 // What a bound client is: the platform's own record.
 struct MailClient;
@@ -27,4 +27,4 @@ MailClient* bindMailClient();
 bool sendMail(MailClient* client, const MailMessage& message);
 void releaseMailClient(MailClient* client);
 
-} // namespace platform
+} // namespace handoff

@@ -6,11 +6,12 @@
 // of a text or a file name can end a field or start another.
 #include "mail_handler.h"
 #include "outbox.h"
+#include "route_needs.h"
 
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace handoff {
 
 struct ComposeRequest {
     std::string subject;
@@ -27,11 +28,9 @@ struct MailRoute {
     std::vector<const char*> names;
     // The arguments after the client's own command.
     std::vector<std::string> (*arguments)(const ComposeRequest& request);
-    // Names of staged copies that the command line carries as they are
-    // (false: only a portable set of characters, see the outbox).
-    bool verbatimNames;
-    // Exit statuses of the command that mean the client has the message.
-    std::vector<int> handedOver;
+    // How staged copies are named, which exit statuses of the command mean
+    // the client has the message.
+    RouteNeeds needs;
     // Nothing but the client's opening every staged copy shows that the
     // message reached it whole (a command that cannot tell).
     bool needsOpened;
@@ -57,4 +56,4 @@ std::string percentEncode(const std::string& text, const char* keep = "");
 // '/' percent-encoded.
 std::string fileUrl(const std::string& path);
 
-} // namespace platform
+} // namespace handoff

@@ -1,5 +1,5 @@
 #pragma once
-// The kit's texts are Windows-1252; the POSIX desktop speaks UTF-8.
+// (POSIX systems only.) The kit's texts are Windows-1252; the POSIX desktop speaks UTF-8.
 #include <string>
 
 namespace platform {

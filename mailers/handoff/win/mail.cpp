@@ -1,10 +1,10 @@
-#include "platform/mail.h"
+#include "mailers/handoff/mail.h"
 
-#include "platform/mapi.h"
+#include "mailers/handoff/mapi.h"
 
 #include <new>
 
-namespace platform {
+namespace handoff {
 
 struct MailClient {
     HMODULE library;
@@ -57,4 +57,4 @@ void releaseMailClient(MailClient* client) {
     delete client;
 }
 
-} // namespace platform
+} // namespace handoff

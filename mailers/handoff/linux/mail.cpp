@@ -1,10 +1,11 @@
-#include "platform/mail.h"
+#include "mailers/handoff/mail.h"
 
-#include "cp1252.h"
+#include "platform/cp1252.h"
 #include "mail_handler.h"
 #include "mail_routes.h"
 #include "outbox.h"
-#include "process.h"
+#include "route_needs.h"
+#include "platform/process.h"
 
 #include <chrono>
 #include <new>
@@ -23,11 +24,12 @@
 // that is already running takes the message over from the command, which
 // then exits; one started cold is left running once it has opened every
 // staged file or the time is up. Either way it reads copies that stay.
-namespace platform {
+namespace handoff {
 
 namespace {
 
 constexpr int kHandOverWaitMs = 5000;
+int handOverLimitMs = kHandOverWaitMs;
 
 // Notices the client opening the staged copies: once it has opened each
 // one, it holds the whole message.
@@ -111,27 +113,38 @@ bool sendMail(MailClient* client, const MailMessage& message) {
     // A sandboxed client cannot read the staged copies.
     if (client->handler.sandboxed && !paths.empty())
         return false;
+    Outbox box = stageAttachments(paths, route.needs.names);
+    if (!box.complete)
+        return false; // never a message with fewer files than the caller counts
     ComposeRequest request;
-    request.subject = utf8FromCp1252(message.subject ? message.subject : "");
-    request.body = utf8FromCp1252(message.body ? message.body : "");
-    request.files = stageAttachments(paths, !route.verbatimNames).files;
+    request.subject = platform::utf8FromCp1252(message.subject ? message.subject : "");
+    request.body = platform::utf8FromCp1252(message.body ? message.body : "");
+    request.files = box.files;
 
     std::vector<std::string> argv = composeCommand(client->handler, request);
     OpenWatch watch(request.files);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandOverWaitMs);
-    DetachedStart start =
-        startDetached(argv, kHandOverWaitMs, watch.fd(), [&watch] { return watch.allOpened(); });
-    if (start.outcome == DetachedStart::NotStarted)
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(handOverLimitMs);
+    platform::DetachedStart start = platform::startDetached(argv, handOverLimitMs, watch.fd(),
+                                                            [&watch] { return watch.allOpened(); });
+    if (start.outcome == platform::DetachedStart::NotStarted)
         return false;
-    bool exited = start.outcome == DetachedStart::Exited;
+    bool exited = start.outcome == platform::DetachedStart::Exited;
     bool opened = watch.allOpened();
     if (exited && route.needsOpened && !opened)
         opened = watch.waitAllOpened(deadline); // a running client may open them still
     return handedOver(route, exited, start.status, opened);
 }
 
+int handOverWaitMs() {
+    return handOverLimitMs;
+}
+
+void setHandOverWaitMs(int ms) {
+    handOverLimitMs = ms;
+}
+
 void releaseMailClient(MailClient* client) {
     delete client;
 }
 
-} // namespace platform
+} // namespace handoff

@@ -1,14 +1,14 @@
 #include "mail_handler.h"
 
 #include "mail_routes.h"
-#include "process.h"
+#include "platform/process.h"
 
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
 
-namespace platform {
+namespace handoff {
 
 namespace {
 
@@ -32,7 +32,7 @@ std::vector<std::string> dataDirs() {
         dirs.push_back(std::string(h) + "/.local/share");
     const char* system = std::getenv("XDG_DATA_DIRS");
     for (const std::string& dir :
-         splitColonList(system && *system ? system : "/usr/local/share:/usr/share")) {
+         platform::splitColonList(system && *system ? system : "/usr/local/share:/usr/share")) {
         if (!dir.empty() && dir[0] == '/')
             dirs.push_back(dir);
     }
@@ -183,7 +183,7 @@ ClientIdentity identifyCommand(std::vector<std::string> argv, int depth) {
         }
         return identity;
     }
-    std::string resolved = resolveProgram(program);
+    std::string resolved = platform::resolveProgram(program);
     std::string real = resolved.empty() ? std::string() : realPath(resolved);
     // Snap's launchers: /snap/bin/<name> (a link to the snap program).
     if (resolved.rfind("/snap/", 0) == 0 || baseName(real) == "snap") {
@@ -225,7 +225,7 @@ std::vector<std::string> findTerminal() {
     for (const auto& terminal : kTerminals)
         candidates.push_back(terminal.name);
     for (const std::string& candidate : candidates) {
-        std::string path = findOnPath(candidate.c_str());
+        std::string path = platform::findOnPath(candidate.c_str());
         std::string name = path.empty() ? std::string() : baseName(realPath(path));
         for (const auto& terminal : kTerminals) {
             if (name != terminal.name)
@@ -314,10 +314,11 @@ ClientIdentity identifyClient(const std::string& desktopId,
 }
 
 bool findMailHandler(MailHandler* handler) {
-    std::string query = findOnPath("xdg-mime");
+    std::string query = platform::findOnPath("xdg-mime");
     std::string output;
-    if (query.empty() || runAndRead({query, "query", "default", "x-scheme-handler/mailto"},
-                                    kQueryWaitMs, &output) != 0)
+    if (query.empty() ||
+        platform::runAndRead({query, "query", "default", "x-scheme-handler/mailto"}, kQueryWaitMs,
+                             &output) != 0)
         return false;
     // The first line names the entry; some desktops list more, ';'-separated.
     std::string id = trim(output.substr(0, output.find('\n')));
@@ -326,7 +327,7 @@ bool findMailHandler(MailHandler* handler) {
     std::vector<std::string> command = parseExec(entry.exec);
     if (command.empty())
         return false;
-    std::string program = resolveProgram(command[0]);
+    std::string program = platform::resolveProgram(command[0]);
     if (program.empty())
         return false;
     command[0] = program;
@@ -339,7 +340,7 @@ bool findMailHandler(MailHandler* handler) {
     if (identity.kind == MailClientKind::Other) {
         // Clients we do not know get the message through xdg-email, which
         // must then be there; it runs no terminal.
-        std::string xdgEmail = findOnPath("xdg-email");
+        std::string xdgEmail = platform::findOnPath("xdg-email");
         if (xdgEmail.empty() || entry.terminal)
             return false;
         handler->launcher = {xdgEmail};
@@ -351,4 +352,4 @@ bool findMailHandler(MailHandler* handler) {
     return true;
 }
 
-} // namespace platform
+} // namespace handoff
