@@ -322,10 +322,10 @@ def mh_messages(folder):
     return [open(os.path.join(folder, n), "rb").read() for n in names]
 
 
-class Sylpheed:
+class Sylpheed(ClawsMail):
+    """Claws Mail's forerunner: the same profile and drafts, names between
+    quotes as they are."""
     name = "sylpheed"
-    # Like Claws Mail, names between quotes as they are.
-    raw_names = True
     # It attaches a .txt file as text, up to its first NUL byte.
     text_as_text = True
 
@@ -336,9 +336,6 @@ class Sylpheed:
 
     def window(self, subject):
         return "^%s - Compose$" % subject
-
-    def drafts(self):
-        return mh_messages(os.path.join(self.mail, "draft"))
 
 
 class Mutt:

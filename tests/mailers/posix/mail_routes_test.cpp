@@ -335,6 +335,16 @@ TEST_F(Desktop, HandOffTable) {
             writeHostile();
         };
     };
+    // A recording Thunderbird behind an entry of another id and command.
+    auto thunderbirdAs = [&](const std::string& id, const std::string& exec,
+                             std::function<void()> setup) {
+        return [&, id, exec, setup] {
+            hostileClient("thunderbird")();
+            setup();
+            handler(id);
+            entry(id, exec);
+        };
+    };
     struct Row {
         const char* what;
         std::function<void()> arrange;
@@ -514,38 +524,26 @@ TEST_F(Desktop, HandOffTable) {
              EXPECT_TRUE(fs::exists(root + "/wrapped")) << "through the wrapper";
          }},
         {"hostile names, Thunderbird behind two wrappers and a link",
-         [&] {
-             hostileClient("thunderbird")();
-             fs::create_symlink(bin + "/thunderbird", bin + "/tb-real");
-             handler("mail.desktop");
-             entry("mail.desktop", "thunderbird-wayland %u");
-             executable(bin + "/thunderbird-wayland", "#!/bin/sh\nexec run-mail \"$@\"\n");
-             executable(bin + "/run-mail", "#!/bin/sh\nexec tb-real \"$@\"\n");
-         },
+         thunderbirdAs("mail.desktop", "thunderbird-wayland %u",
+                       [&] {
+                           fs::create_symlink(bin + "/thunderbird", bin + "/tb-real");
+                           executable(bin + "/thunderbird-wayland",
+                                      "#!/bin/sh\nexec run-mail \"$@\"\n");
+                           executable(bin + "/run-mail", "#!/bin/sh\nexec tb-real \"$@\"\n");
+                       }),
          hostile, 0, 0, false, hostileArrive("thunderbird")},
         {"hostile names, Thunderbird under a link of another name",
-         [&] {
-             hostileClient("thunderbird")();
-             fs::create_symlink(bin + "/thunderbird", bin + "/mailer");
-             handler("mailer.desktop");
-             entry("mailer.desktop", "mailer %u");
-         },
+         thunderbirdAs("mailer.desktop", "mailer %u",
+                       [&] { fs::create_symlink(bin + "/thunderbird", bin + "/mailer"); }),
          hostile, 0, 0, false, hostileArrive("thunderbird")},
         {"hostile names, Thunderbird after env",
-         [&] {
-             hostileClient("thunderbird")();
-             handler("mail.desktop");
-             entry("mail.desktop",
-                   "/usr/bin/env -u DISPLAY MOZ_ENABLE_WAYLAND=1 " + bin + "/thunderbird %u");
-         },
+         thunderbirdAs("mail.desktop",
+                       "/usr/bin/env -u DISPLAY MOZ_ENABLE_WAYLAND=1 " + bin + "/thunderbird %u",
+                       [] {}),
          hostile, 0, 0, false, hostileArrive("thunderbird")},
         {"hostile names, Thunderbird known by its desktop id",
-         [&] {
-             hostileClient("thunderbird")();
-             fs::rename(bin + "/thunderbird", bin + "/tb-launch");
-             handler("org.mozilla.Thunderbird.desktop");
-             entry("org.mozilla.Thunderbird.desktop", "tb-launch %u");
-         },
+         thunderbirdAs("org.mozilla.Thunderbird.desktop", "tb-launch %u",
+                       [&] { fs::rename(bin + "/thunderbird", bin + "/tb-launch"); }),
          hostile, 0, 0, false, hostileArrive("thunderbird")},
         // A sandboxed client cannot read the staged copies (nor is there a
         // portal here): the notice, and the client not started.
