@@ -285,11 +285,19 @@ void finishWatched(Watched* w) {
     if (w->output >= 0)
         close(w->output);
     // The watcher exits right after its last report, or within one step of
-    // seeing the control pipe closed: the end of its report is near.
-    fcntl(w->report, F_SETFL, fcntl(w->report, F_GETFL) & ~O_NONBLOCK);
-    while (readReport(w)) {
+    // seeing the control pipe closed: the end of its report is near. A
+    // watcher that cannot end its program (one stuck in the kernel) is not
+    // waited for past a second; it is left unreaped.
+    long long deadline = millisecondsNow() + 1000;
+    bool ended = false;
+    for (long long left; !ended && (left = deadline - millisecondsNow()) > 0;) {
+        struct pollfd end = {w->report, POLLIN, 0};
+        if (poll(&end, 1, static_cast<int>(left)) > 0)
+            ended = !readReport(w);
     }
     close(w->report);
+    if (!ended)
+        return;
     // Its pipe closed as it exited; it is reaped as soon as it is a zombie,
     // unless the host has reaped it (ECHILD). Never blocking on the number:
     // once the host has reaped it, the number may be another child's.

@@ -260,24 +260,26 @@ bool stageInto(int parent, const std::string& parentPath, const std::vector<Sour
 }
 
 // The fallback: a fresh private folder of its own in the first usable
-// temporary folder.
+// temporary folder ($XDG_RUNTIME_DIR only when it is the user's).
 bool stageInFallback(const std::vector<Source>& sources, Outbox* box) {
-    for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR", ""}) {
-        const char* value = *variable ? std::getenv(variable) : "/tmp";
-        if (!value || value[0] != '/')
+    struct Place {
+        const char* variable; // empty: /tmp
+        bool ours;            // must be the user's (the runtime folder; not under sudo -E)
+    };
+    for (const Place& place :
+         {Place{"XDG_RUNTIME_DIR", true}, Place{"TMPDIR", false}, Place{"", false}}) {
+        const char* value = *place.variable ? std::getenv(place.variable) : "/tmp";
+        struct stat st;
+        if (!value || value[0] != '/' ||
+            (place.ours && (stat(value, &st) != 0 || st.st_uid != getuid())))
             continue;
         std::string pattern = std::string(value) + "/" + kKitFolder + "-XXXXXX";
         if (!mkdtemp(pattern.data()))
             continue;
         Folder root(open(pattern.c_str(), kFolderFlags));
-        size_t slash = pattern.find_last_of('/');
-        std::string parentPath = pattern.substr(0, slash);
-        Folder parent(open(parentPath.empty() ? "/" : parentPath.c_str(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (root && stageInto(root.fd(), pattern, sources, box))
             return true;
-        if (parent)
-            unlinkat(parent.fd(), pattern.c_str() + slash + 1, AT_REMOVEDIR);
+        rmdir(pattern.c_str()); // ours, made just now, emptied by stageInto
     }
     return false;
 }

@@ -153,8 +153,10 @@ TEST_F(Host, AnySigchldHandling) {
         EXPECT_EQ(sent.handOff, 0);
         EXPECT_EQ(sent.errors, "");
         std::vector<std::vector<std::string>> made = composer.calls();
-        ASSERT_EQ(made.size(), ++calls);
-        EXPECT_EQ(made.back().back(), staged(file));
+        calls += sent.handOff == 0 ? 1 : 0;
+        EXPECT_EQ(made.size(), calls);
+        if (!made.empty())
+            EXPECT_EQ(made.back().back(), staged(file));
 
         fs::remove(records);
         handler(false);
@@ -243,8 +245,8 @@ TEST_F(Host, EightThreadsAtOnce) {
     // composer's numbering is not made for clients running at once).
     std::string got = composer.workDir() + "/got";
     fs::create_directories(got);
-    client("for a; do last=$a; done\ncat \"$last\" > '" + got + "'/$$\necho $$ >> '" + pidFile +
-           "'\nexec sleep 30\n");
+    client("for a; do last=$a; done\ncat \"$last\" > '" + got + "'/$$.part\necho $$ >> '" +
+           pidFile + "'\nmv '" + got + "'/$$.part '" + got + "'/$$\nexec sleep 30\n");
     std::vector<std::string> files;
     for (int i = 0; i < 8; ++i) {
         files.push_back(composer.workDir() + "/log" + std::to_string(i) + ".log");
@@ -265,9 +267,18 @@ TEST_F(Host, EightThreadsAtOnce) {
         });
     for (std::thread& t : threads)
         t.join();
-    std::multiset<std::string> arrived;
-    for (const auto& e : fs::directory_iterator(got))
-        arrived.insert(readFile(e.path().string()));
+    // A client holds the message once it has opened its copy: what it
+    // keeps of it is there a moment later.
+    auto kept = [&] {
+        std::multiset<std::string> found;
+        for (const auto& e : fs::directory_iterator(got))
+            if (e.path().extension() != ".part")
+                found.insert(readFile(e.path().string()));
+        return found;
+    };
+    for (int i = 0; i < 500 && kept().size() < files.size(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::multiset<std::string> arrived = kept();
     std::multiset<std::string> expected;
     for (size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(outcomes[i].bind, 0) << i;

@@ -59,7 +59,7 @@ struct Machine {
     ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
     ScopedEnv runtime{"XDG_RUNTIME_DIR", nullptr};
     ScopedEnv tmpdir{"TMPDIR", tmp.c_str()};
-    std::unique_ptr<ScopedEnv> noCache, noHome; // for a row without a cache folder
+    std::unique_ptr<ScopedEnv> noCache, noHome, runtimeDir; // a row's own environment
 
     Machine() {
         for (const std::string& dir : {tmp, files})
@@ -168,6 +168,26 @@ TEST(OutboxOfTheUser, LinksAreNeverFollowed) {
     runRows(rows, {"elsewhere/outbox/aged/keep.log"});
 }
 
+// Ageing never leaves the outbox's file system: what is mounted inside an
+// aged hand-off folder stays.
+TEST(OutboxOfTheUser, AgeingStaysOnItsFileSystem) {
+    Machine m;
+    std::string outbox = m.cache + "/kit-mailers/outbox";
+    std::string mounted = outbox + "/old/mnt";
+    fs::create_directories(mounted);
+    fs::permissions(m.cache + "/kit-mailers", fs::perms::owner_all);
+    fs::permissions(outbox, fs::perms::owner_all);
+    if (mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << strerror(errno);
+    writeFile(mounted + "/keep.log", "theirs\n");
+    aged(outbox + "/old", 8);
+    HandOffOutcome outcome = handOffFiles({m.file("Install.log", "log\n")});
+    std::string kept = readFile(mounted + "/keep.log");
+    umount2(mounted.c_str(), MNT_DETACH);
+    EXPECT_EQ(outcome.handOff, 0);
+    EXPECT_EQ(kept, "theirs\n");
+}
+
 bool canActAsAnotherUser() {
     return geteuid() == 0 && system("setpriv --version >/dev/null 2>&1") == 0;
 }
@@ -216,6 +236,19 @@ TEST(OutboxOfTheUser, FoldersOfOthersAreLeftAlone) {
                        0);
              plantTree(m.elsewhere + "/outbox");
              fs::create_directory_symlink(planted, m.elsewhere + "/theirs");
+         },
+         false},
+        {"no cache, and a runtime folder of another user (sudo -E)",
+         [](Machine& m) {
+             m.noCache = std::make_unique<ScopedEnv>("XDG_CACHE_HOME", nullptr);
+             m.noHome = std::make_unique<ScopedEnv>("HOME", nullptr);
+             std::string runtime = m.composer.workDir() + "/run-user";
+             m.runtimeDir = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", runtime.c_str());
+             plantTree(runtime + "/outbox");
+             fs::permissions(runtime, fs::perms::owner_all);
+             ASSERT_EQ(lchown(runtime.c_str(), kOtherUser, kOtherUser), 0);
+             fs::create_directories(m.elsewhere);
+             fs::create_directory_symlink(runtime, m.elsewhere + "/theirs");
          },
          false},
         {"an outbox left to another user (a run as root, seen by the user)",
