@@ -7,18 +7,18 @@
 #include "route_needs.h"
 #include "platform/process.h"
 
-#include <algorithm>
+#include <chrono>
 #include <new>
+#include <poll.h>
 #include <set>
 #include <sys/inotify.h>
 #include <unistd.h>
 
-// Which client gets which command line (see mail_routes.cpp):
-//  - Thunderbird: -compose with percent-encoded fields and file: URLs;
-//  - Claws Mail: --compose with a mailto: link (subject, body), --attach
-//    for each file;
-//  - Evolution: a mailto: link with subject, body and an attach= per file;
-//  - any other handler: xdg-email, which builds the desktop's mailto: link.
+// Which client gets which command line: the route table (mail_routes.cpp),
+// by what the handler is (mail_handler.cpp); any client without a row of
+// its own goes through xdg-email, and counts as having the message only
+// once it has opened every staged copy. A sandboxed client (Flatpak, Snap)
+// cannot read the staged copies: a message with files fails for it.
 // Each gets staged copies of the files (outbox.h), is started detached
 // (never through a shell) and is given at most kHandOverWaitMs: a client
 // that is already running takes the message over from the command, which
@@ -30,14 +30,6 @@ namespace {
 
 constexpr int kHandOverWaitMs = 5000;
 int handOverLimitMs = kHandOverWaitMs;
-
-// What each route needs: xdg-email's shell reads backslashes in names.
-RouteNeeds needsOf(const MailHandler& handler) {
-    RouteNeeds needs;
-    if (handler.kind == MailClientKind::Other)
-        needs.names = kShellNames;
-    return needs;
-}
 
 // Notices the client opening the staged copies: once it has opened each
 // one, it holds the whole message.
@@ -61,6 +53,19 @@ class OpenWatch {
     OpenWatch& operator=(const OpenWatch&) = delete;
 
     int fd() const { return fd_; }
+
+    // Waits until each has been opened or the deadline has passed.
+    bool waitAllOpened(std::chrono::steady_clock::time_point deadline) {
+        for (;;) {
+            if (allOpened())
+                return true;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready = {fd_, POLLIN, 0};
+            if (fd_ < 0 || left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) < 0)
+                return false;
+        }
+    }
 
     bool allOpened() {
         alignas(inotify_event) char buffer[4096];
@@ -104,32 +109,30 @@ bool sendMail(MailClient* client, const MailMessage& message) {
     for (int i = 0; message.files && i < message.fileCount; ++i)
         if (message.files[i] && *message.files[i])
             paths.push_back(message.files[i]);
-    RouteNeeds needs = needsOf(client->handler);
-    Outbox box = stageAttachments(paths, needs.names);
+    const MailRoute& route = mailRoute(client->handler.kind);
+    // A sandboxed client cannot read the staged copies.
+    if (client->handler.sandboxed && !paths.empty())
+        return false;
+    Outbox box = stageAttachments(paths, route.needs.names);
     if (!box.complete)
         return false; // never a message with fewer files than the caller counts
-    bool forShell = client->handler.kind == MailClientKind::Other;
     ComposeRequest request;
     request.subject = platform::utf8FromCp1252(message.subject ? message.subject : "");
     request.body = platform::utf8FromCp1252(message.body ? message.body : "");
     request.files = box.files;
 
-    std::string xdgEmail = forShell ? platform::findOnPath("xdg-email") : std::string();
-    if (forShell && xdgEmail.empty())
-        return false;
-    std::vector<std::string> argv = composeCommand(client->handler, xdgEmail, request);
+    std::vector<std::string> argv = composeCommand(client->handler, request);
     OpenWatch watch(request.files);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(handOverLimitMs);
     platform::DetachedStart start = platform::startDetached(argv, handOverLimitMs, watch.fd(),
                                                             [&watch] { return watch.allOpened(); });
-    switch (start.outcome) {
-    case platform::DetachedStart::NotStarted:
+    if (start.outcome == platform::DetachedStart::NotStarted)
         return false;
-    case platform::DetachedStart::Exited:
-        return std::count(needs.handedOver.begin(), needs.handedOver.end(), start.status) > 0;
-    case platform::DetachedStart::Running:
-        return true;
-    }
-    return false;
+    bool exited = start.outcome == platform::DetachedStart::Exited;
+    bool opened = watch.allOpened();
+    if (exited && route.needsOpened && !opened)
+        opened = watch.waitAllOpened(deadline); // a running client may open them still
+    return handedOver(route, exited, start.status, opened);
 }
 
 int handOverWaitMs() {

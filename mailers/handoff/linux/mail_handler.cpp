@@ -1,9 +1,12 @@
 #include "mail_handler.h"
 
+#include "mail_routes.h"
 #include "platform/process.h"
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace handoff {
 
@@ -36,11 +39,17 @@ std::vector<std::string> dataDirs() {
     return dirs;
 }
 
-// The Exec value of the [Desktop Entry] group of the entry with this id
-// (a '-' in the id may stand for a sub-folder), or empty.
-std::string execOfDesktopEntry(const std::string& id) {
+struct DesktopEntry {
+    std::string exec;
+    bool terminal = false;
+};
+
+// The Exec and Terminal values of the [Desktop Entry] group of the entry
+// with this id (a '-' in the id may stand for a sub-folder).
+DesktopEntry readDesktopEntry(const std::string& id) {
+    DesktopEntry found;
     if (id.empty() || id.find('/') != std::string::npos)
-        return {};
+        return found;
     std::vector<std::string> names{id};
     for (size_t dash = id.find('-'); dash != std::string::npos; dash = id.find('-', dash + 1)) {
         std::string nested = id;
@@ -59,13 +68,172 @@ std::string execOfDesktopEntry(const std::string& id) {
                     inEntry = trim(line) == "[Desktop Entry]";
                     continue;
                 }
-                if (!inEntry)
-                    continue;
                 size_t equals = line.find('=');
-                if (equals != std::string::npos && trim(line.substr(0, equals)) == "Exec")
-                    return trim(line.substr(equals + 1));
+                if (!inEntry || equals == std::string::npos)
+                    continue;
+                std::string key = trim(line.substr(0, equals));
+                std::string value = trim(line.substr(equals + 1));
+                if (key == "Exec")
+                    found.exec = value;
+                else if (key == "Terminal")
+                    found.terminal = value == "true";
             }
-            return {};
+            return found;
+        }
+    }
+    return found;
+}
+
+std::string baseName(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+// A word of a shell command line with its quotes undone (an expansion such
+// as "$@" or ${DIR} stays as written: it tells nothing here).
+std::vector<std::string> shellWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (char c : line) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            else
+                word += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            inWord = true;
+        } else if (c == ' ' || c == '\t' || c == ';' || c == '&' || c == '|') {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+            if (c != ' ' && c != '\t')
+                break; // the command ends here
+        } else if (c == '#' && !inWord) {
+            break;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
+// The command a wrapper script hands over to: the first `exec` line whose
+// program is written out (not an expansion). Empty for anything else.
+std::vector<std::string> wrapperTarget(const std::string& path) {
+    std::ifstream script(path);
+    std::string line;
+    if (!std::getline(script, line) || line.rfind("#!", 0) != 0)
+        return {};
+    for (int lines = 0; lines < 2000 && std::getline(script, line); ++lines) {
+        std::vector<std::string> words = shellWords(line);
+        size_t i = 0;
+        while (i < words.size() && words[i].find('=') != std::string::npos &&
+               words[i].find('/') == std::string::npos)
+            ++i; // NAME=value before exec
+        if (i >= words.size() || words[i] != "exec")
+            continue;
+        for (++i; i < words.size() && words[i][0] == '-';)
+            i += words[i] == "-a" ? 2 : 1; // exec's own options
+        if (i < words.size() && words[i].find('$') == std::string::npos)
+            return std::vector<std::string>(words.begin() + i, words.end());
+    }
+    return {};
+}
+
+std::string realPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// The identity of a command (argv[0] not necessarily resolved); depth
+// bounds the wrapper scripts followed.
+ClientIdentity identifyCommand(std::vector<std::string> argv, int depth) {
+    ClientIdentity identity;
+    size_t i = 0;
+    while (i < argv.size() && argv[i].find('=') != std::string::npos &&
+           argv[i].find('/') == std::string::npos)
+        ++i; // NAME=value
+    while (i < argv.size() && baseName(argv[i]) == "env") {
+        for (++i; i < argv.size() && (argv[i][0] == '-' || argv[i].find('=') != std::string::npos);)
+            i += argv[i] == "-u" || argv[i] == "-C" ? 2 : 1;
+    }
+    if (i >= argv.size())
+        return identity;
+    const std::string& program = argv[i];
+    if (baseName(program) == "flatpak") {
+        // flatpak run [options] <app id> [arguments]: the app id says which.
+        size_t run = i + 1;
+        while (run < argv.size() && argv[run] != "run")
+            ++run;
+        for (size_t j = run + 1; j < argv.size(); ++j) {
+            if (argv[j][0] != '-') {
+                if (clientNamed(argv[j]) != MailClientKind::Other)
+                    identity.kind = clientNamed(argv[j]);
+                identity.sandboxed = true;
+                return identity;
+            }
+            if (argv[j].rfind("--command=", 0) == 0)
+                identity.kind = clientNamed(argv[j].substr(10));
+        }
+        return identity;
+    }
+    std::string resolved = platform::resolveProgram(program);
+    std::string real = resolved.empty() ? std::string() : realPath(resolved);
+    // Snap's launchers: /snap/bin/<name> (a link to the snap program).
+    if (resolved.rfind("/snap/", 0) == 0 || baseName(real) == "snap") {
+        identity.kind = clientNamed(baseName(program));
+        identity.sandboxed = true;
+        return identity;
+    }
+    identity.kind = clientNamed(baseName(program));
+    if (identity.kind == MailClientKind::Other && !real.empty())
+        identity.kind = clientNamed(baseName(real));
+    if (identity.kind == MailClientKind::Other && !real.empty() && depth > 0) {
+        std::vector<std::string> target = wrapperTarget(real);
+        if (!target.empty())
+            return identifyCommand(target, depth - 1);
+    }
+    return identity;
+}
+
+// A terminal emulator that runs a command given as separate arguments
+// after the option each one takes for it (none for some).
+std::vector<std::string> findTerminal() {
+    static const struct {
+        const char* name;
+        const char* option; // before the command, empty for none
+    } kTerminals[] = {
+        {"xterm", "-e"},
+        {"uxterm", "-e"},
+        {"konsole", "-e"},
+        {"gnome-terminal", "--"},
+        {"xfce4-terminal", "-x"},
+        {"mate-terminal", "-x"},
+        {"kitty", ""},
+        {"foot", ""},
+        {"alacritty", "-e"},
+        {"urxvt", "-e"},
+        {"rxvt", "-e"},
+    };
+    std::vector<std::string> candidates{"x-terminal-emulator"};
+    for (const auto& terminal : kTerminals)
+        candidates.push_back(terminal.name);
+    for (const std::string& candidate : candidates) {
+        std::string path = platform::findOnPath(candidate.c_str());
+        std::string name = path.empty() ? std::string() : baseName(realPath(path));
+        for (const auto& terminal : kTerminals) {
+            if (name != terminal.name)
+                continue;
+            std::vector<std::string> command{path};
+            if (*terminal.option)
+                command.push_back(terminal.option);
+            return command;
         }
     }
     return {};
@@ -133,15 +301,16 @@ std::vector<std::string> parseExec(const std::string& value) {
     return args;
 }
 
-MailClientKind clientKind(const std::string& program) {
-    std::string name = program.substr(program.find_last_of('/') + 1);
-    if (name == "thunderbird" || name == "thunderbird-bin")
-        return MailClientKind::Thunderbird;
-    if (name == "claws-mail")
-        return MailClientKind::ClawsMail;
-    if (name == "evolution")
-        return MailClientKind::Evolution;
-    return MailClientKind::Other;
+ClientIdentity identifyClient(const std::string& desktopId,
+                              const std::vector<std::string>& command) {
+    ClientIdentity identity = identifyCommand(command, 4);
+    if (identity.kind == MailClientKind::Other) {
+        std::string id = desktopId;
+        if (id.size() > 8 && id.compare(id.size() - 8, 8, ".desktop") == 0)
+            id.resize(id.size() - 8);
+        identity.kind = clientNamed(id);
+    }
+    return identity;
 }
 
 bool findMailHandler(MailHandler* handler) {
@@ -154,19 +323,33 @@ bool findMailHandler(MailHandler* handler) {
     // The first line names the entry; some desktops list more, ';'-separated.
     std::string id = trim(output.substr(0, output.find('\n')));
     id = trim(id.substr(0, id.find(';')));
-    std::vector<std::string> command = parseExec(execOfDesktopEntry(id));
+    DesktopEntry entry = readDesktopEntry(id);
+    std::vector<std::string> command = parseExec(entry.exec);
     if (command.empty())
         return false;
     std::string program = platform::resolveProgram(command[0]);
     if (program.empty())
         return false;
     command[0] = program;
+    ClientIdentity identity = identifyClient(id, command);
     handler->desktopId = id;
-    handler->kind = clientKind(program);
+    handler->kind = identity.kind;
+    handler->sandboxed = identity.sandboxed;
     handler->command = command;
-    // Clients we do not know get the message through xdg-email, which must
-    // then be there as well.
-    return handler->kind != MailClientKind::Other || !platform::findOnPath("xdg-email").empty();
+    handler->launcher.clear();
+    if (identity.kind == MailClientKind::Other) {
+        // Clients we do not know get the message through xdg-email, which
+        // must then be there; it runs no terminal.
+        std::string xdgEmail = platform::findOnPath("xdg-email");
+        if (xdgEmail.empty() || entry.terminal)
+            return false;
+        handler->launcher = {xdgEmail};
+    } else if (entry.terminal) {
+        handler->launcher = findTerminal();
+        if (handler->launcher.empty())
+            return false;
+    }
+    return true;
 }
 
 } // namespace handoff

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The mailers against a real mail client under a virtual display.
 
-Usage: mail_clients_test.py thunderbird|claws-mail|evolution
+Usage: mail_clients_test.py thunderbird|claws-mail|evolution|sylpheed|mutt
 
 A fixture of its own: Xvfb on a free display, a D-Bus session, a home
 folder with the client's throwaway profile (no network account, no
@@ -129,13 +129,13 @@ class Desktop:
         os.close(fd)
         return data.decode().strip()
 
-    def handler(self, desktop_id, exec_line):
+    def handler(self, desktop_id, exec_line, terminal=False):
         """Makes a desktop entry of this Exec line the mailto: handler."""
         applications = os.path.join(self.env["XDG_DATA_HOME"], "applications")
         os.makedirs(applications, exist_ok=True)
         with open(os.path.join(applications, desktop_id), "w") as entry:
-            entry.write("[Desktop Entry]\nType=Application\nName=Mail\nExec=%s\n"
-                        "MimeType=x-scheme-handler/mailto;\n" % exec_line)
+            entry.write("[Desktop Entry]\nType=Application\nName=Mail\nExec=%s\nTerminal=%s\n"
+                        "MimeType=x-scheme-handler/mailto;\n" % (exec_line, str(terminal).lower()))
         os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
         with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as lst:
             lst.write("[Default Applications]\nx-scheme-handler/mailto=%s\n" % desktop_id)
@@ -261,20 +261,7 @@ class ClawsMail:
     def __init__(self, desktop):
         config = os.path.join(desktop.home, ".claws-mail")
         self.mail = os.path.join(desktop.home, "Mail")
-        os.makedirs(config)
-        for folder in ("inbox", "sent", "queue", "trash", "draft"):
-            os.makedirs(os.path.join(self.mail, folder))
-        with open(os.path.join(config, "accountrc"), "w") as rc:
-            rc.write("[Account: 1]\naccount_name=Tester\nis_default=1\nname=Tester\n"
-                     "address=tester@example.invalid\nprotocol=0\nreceive_server=127.0.0.1\n"
-                     "smtp_server=127.0.0.1\nuser_id=tester\n")
-        with open(os.path.join(config, "folderlist.xml"), "w") as xml:
-            xml.write('<?xml version="1.0" encoding="UTF-8"?>\n<folderlist>\n'
-                      '<folder type="mh" name="Mailbox" path="%s" collapsed="0">\n' % self.mail)
-            for kind, folder in (("inbox", "inbox"), ("outbox", "sent"), ("queue", "queue"),
-                                 ("trash", "trash"), ("draft", "draft")):
-                xml.write('<folderitem type="%s" name="%s" path="%s"/>\n' % (kind, folder, folder))
-            xml.write("</folder>\n</folderlist>\n")
+        mh_folder(config, self.mail, "accountrc")
         # No spell checker is installed: its alert would stand in the way.
         with open(os.path.join(config, "clawsrc"), "w") as rc:
             rc.write("[Common]\nenable_aspell=0\ncheck_while_typing=0\nlinewrap_auto=0\n"
@@ -285,9 +272,7 @@ class ClawsMail:
         return "^%s - Compose message$" % subject
 
     def drafts(self):
-        folder = os.path.join(self.mail, "draft")
-        names = sorted((n for n in os.listdir(folder) if n.isdigit()), key=int)
-        return [open(os.path.join(folder, n), "rb").read() for n in names]
+        return mh_messages(os.path.join(self.mail, "draft"))
 
 
 class Evolution:
@@ -313,7 +298,81 @@ class Evolution:
         return [open(f, "rb").read() for f in files]
 
 
-CLIENTS = {c.name: c for c in (Thunderbird, ClawsMail, Evolution)}
+def mh_folder(config, mail, accounts_file):
+    """An MH mailbox with one local account, as Claws Mail and Sylpheed read
+    it from their configuration folder."""
+    os.makedirs(config)
+    for folder in ("inbox", "sent", "queue", "trash", "draft"):
+        os.makedirs(os.path.join(mail, folder))
+    with open(os.path.join(config, accounts_file), "w") as rc:
+        rc.write("[Account: 1]\naccount_name=Tester\nis_default=1\nname=Tester\n"
+                 "address=tester@example.invalid\nprotocol=0\nreceive_server=127.0.0.1\n"
+                 "smtp_server=127.0.0.1\nuser_id=tester\n")
+    with open(os.path.join(config, "folderlist.xml"), "w") as xml:
+        xml.write('<?xml version="1.0" encoding="UTF-8"?>\n<folderlist>\n'
+                  '<folder type="mh" name="Mailbox" path="%s" collapsed="0">\n' % mail)
+        for kind, folder in (("inbox", "inbox"), ("outbox", "sent"), ("queue", "queue"),
+                             ("trash", "trash"), ("draft", "draft")):
+            xml.write('<folderitem type="%s" name="%s" path="%s"/>\n' % (kind, folder, folder))
+        xml.write("</folder>\n</folderlist>\n")
+
+
+def mh_messages(folder):
+    names = sorted((n for n in os.listdir(folder) if n.isdigit()), key=int)
+    return [open(os.path.join(folder, n), "rb").read() for n in names]
+
+
+class Sylpheed(ClawsMail):
+    """Claws Mail's forerunner: the same profile and drafts, names between
+    quotes as they are."""
+    name = "sylpheed"
+    # It attaches a .txt file as text, up to its first NUL byte.
+    text_as_text = True
+
+    def __init__(self, desktop):
+        self.mail = os.path.join(desktop.home, "Mail")
+        mh_folder(os.path.join(desktop.home, ".sylpheed-2.0"), self.mail, "accountrc")
+        desktop.handler("kit-sylpheed.desktop", "sylpheed %u")
+
+    def window(self, subject):
+        return "^%s - Compose$" % subject
+
+
+class Mutt:
+    """mutt in a terminal (the entry says Terminal=true): it asks for the
+    address first, then takes the subject, and postpones the message."""
+    name = "mutt"
+    raw_names = False
+    closes = True  # mutt ends once the message is postponed, its terminal with it
+    needs = ("xterm",)
+
+    def __init__(self, desktop):
+        self.postponed = os.path.join(desktop.root, "postponed")
+        muttrc = os.path.join(desktop.root, "muttrc")
+        with open(muttrc, "w") as rc:
+            rc.write('set postponed="%s"\nset record=/dev/null\nset folder="%s"\n'
+                     "set mbox_type=mbox\nset editor=true\nset charset=utf-8\n"
+                     "set send_charset=utf-8\nset postpone=yes\nset ts_enabled=no\n"
+                     'set from="Tester <tester@example.invalid>"\n' % (self.postponed, desktop.root))
+        desktop.handler("kit-mutt.desktop", 'mutt -n -F "%s" %%u' % muttrc, terminal=True)
+
+    def window(self, subject):
+        return "^mutt$"
+
+    @staticmethod
+    def save(desktop, window):
+        # The address, the subject as given, then postpone.
+        desktop.run(["xdotool", "windowraise", window, "windowfocus", "--sync", window,
+                     "type", "--delay", "20", "tester@example.invalid\n"], 30)
+        desktop.run(["xdotool", "key", "--delay", "200", "Return", "P"], 30)
+
+    def drafts(self):
+        if not os.path.exists(self.postponed):
+            return []
+        return [bytes(m) for m in mailbox.mbox(self.postponed, create=False)]
+
+
+CLIENTS = {c.name: c for c in (Thunderbird, ClawsMail, Evolution, Sylpheed, Mutt)}
 
 
 def body_text(message):
@@ -387,17 +446,25 @@ def save_and_read(desktop, client, subject, known_windows, drafts_before, what):
     # Let the window finish loading its fields and attachments.
     time.sleep(3)
     count = len(drafts_before)
-    for attempt in range(3):
-        desktop.run(["xdotool", "windowraise", window, "windowfocus", "--sync", window,
-                     "key", "--clearmodifiers", "ctrl+s"], 30)
-        if wait_for(lambda: len(client.drafts()) > count, 20, 0.5):
-            break
+    if hasattr(client, "save"):
+        client.save(desktop, window)
+    else:
+        for attempt in range(3):
+            desktop.run(["xdotool", "windowraise", window, "windowfocus", "--sync", window,
+                         "key", "--clearmodifiers", "ctrl+s"], 30)
+            if wait_for(lambda: len(client.drafts()) > count, 20, 0.5):
+                break
     drafts = wait_for(lambda: client.drafts() if len(client.drafts()) > count else None, 30, 0.5)
     if not check(bool(drafts), "%s: the draft was saved" % what):
         return None
     # Written whole: the same bytes twice in a row.
     wait_for(lambda: client.drafts() == client.drafts(), 10, 0.5)
     time.sleep(1)
+    if getattr(client, "closes", False):
+        # Its window goes: the display may give a later one the same id.
+        check(wait_for(lambda: window not in desktop.windows(pattern), 30, 0.5),
+              "%s: the window closed" % what)
+        known_windows.discard(window)
     return client.drafts()[-1]
 
 
@@ -424,7 +491,8 @@ def main():
     if len(sys.argv) != 2 or sys.argv[1] not in CLIENTS:
         sys.exit(__doc__)
     name = sys.argv[1]
-    for tool in (name, "Xvfb", "dbus-daemon", "xdotool", "xdg-mime"):
+    for tool in (name, "Xvfb", "dbus-daemon", "xdotool", "xdg-mime") + getattr(
+            CLIENTS[name], "needs", ()):
         if not shutil.which(tool, path="/usr/local/bin:/usr/bin:/bin"):
             print("FAILED %s is not installed (scripts/packages.txt lists it)" % tool)
             return 1
@@ -442,7 +510,9 @@ def main():
         shutil.copy(ORVENDEL, program)
         files = []
         for i, log in enumerate(LOG_NAMES):
-            content = ("logg %d: fullf\u00f8rt, 'ok'\n" % i).encode() + bytes(range(256))
+            content = ("logg %d: fullf\u00f8rt, 'ok'\n" % i).encode()
+            if not (log.endswith(".txt") and getattr(client, "text_as_text", False)):
+                content += bytes(range(256))
             with open(os.path.join(tree, b"logs" if i % 2 else b"", log.encode()), "wb") as f:
                 f.write(content)
             files.append((log, content))

@@ -213,12 +213,15 @@ TEST_F(Host, NothingOfTheHostReachesAHelper) {
 // no longer than the hand-over limit.
 TEST_F(Host, ClientsThatHangOrLeaveChildren) {
     handoff::setHandOverWaitMs(500);
+    // (Through xdg-email, a client that has opened none of the files by
+    // then did not get the message.)
     struct Row {
         const char* what;
         std::string body;
+        int handOff;
     } rows[] = {
-        {"hangs at start", "echo $$ > '" + pidFile + "'; exec sleep 30\n"},
-        {"leaves a child running", "sleep 30 & echo $! > '" + pidFile + "'\n"},
+        {"hangs at start", "echo $$ > '" + pidFile + "'; exec sleep 30\n", -1},
+        {"leaves a child running", "sleep 30 & echo $! > '" + pidFile + "'\n", 0},
     };
     std::string file = logFile();
     for (const Row& row : rows) {
@@ -229,7 +232,7 @@ TEST_F(Host, ClientsThatHangOrLeaveChildren) {
         long long took = msSince(start);
         stopProcessIn(pidFile);
         fs::remove(pidFile);
-        EXPECT_EQ(outcome.handOff, 0);
+        EXPECT_EQ(outcome.handOff, row.handOff);
         EXPECT_LT(took, 5000) << "the caller was held past the limit";
     }
 }

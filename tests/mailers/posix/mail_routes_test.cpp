@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -27,13 +28,16 @@ using Args = std::vector<std::string>;
 
 // A recording client: its argument vector into calls/NNN, then exit status.
 std::string recorder(const std::string& callsDir, int status) {
-    return "#!/bin/sh\n"
-           "n=0\n"
-           "while [ -e '" +
-           callsDir +
-           "'/call$(printf %03d $n) ]; do n=$((n + 1)); done\n"
-           "printf '%s\\0' \"$@\" > '" +
-           callsDir + "'/call$(printf %03d $n)\nexit " + std::to_string(status) + "\n";
+    std::string script = "#!/bin/sh\n"
+                         "n=0\n"
+                         "while [ -e '" +
+                         callsDir +
+                         "'/call$(printf %03d $n) ]; do n=$((n + 1)); done\n"
+                         "printf '%s\\0' \"$@\" > '" +
+                         callsDir + "'/call$(printf %03d $n)\n";
+    if (status == 0) // reads each file it attaches, as a client would
+        script += "for a in \"$@\"; do [ ! -f \"$a\" ] || : < \"$a\"; done\n";
+    return script + "exit " + std::to_string(status) + "\n";
 }
 
 class Desktop : public ::testing::Test {
@@ -175,8 +179,10 @@ std::multimap<std::string, std::string> fields(const std::string& text, char at)
 // The files each client reads out of its command line, the way it reads
 // them: Thunderbird splits its -compose list at commas and decodes each
 // value, then splits the attachments at commas; Claws Mail takes each
-// --attach path; Evolution decodes each attach= of the link; xdg-email
-// takes each --attach.
+// --attach path; Evolution and Geary decode each attach= of the link;
+// Sylpheed takes every path after --attach; Balsa each -a URI; KMail each
+// --attach= URL; mutt the paths between -a and "--"; xdg-email takes each
+// --attach.
 std::vector<std::string> filesOf(const std::string& client, const Args& args,
                                  std::multimap<std::string, std::string>* texts) {
     std::vector<std::string> paths;
@@ -200,7 +206,45 @@ std::vector<std::string> filesOf(const std::string& client, const Args& args,
             paths.push_back(args[i + 1]);
         }
         EXPECT_EQ(args.size() % 2, 0u);
-    } else if (client == "evolution") {
+    } else if (client == "sylpheed" || client == "balsa") {
+        bool sylpheed = client == "sylpheed";
+        EXPECT_GE(args.size(), 2u);
+        EXPECT_EQ(args[0], sylpheed ? "--compose" : "-m");
+        EXPECT_EQ(args[1].rfind("mailto:?", 0), 0u);
+        *texts = fields(args[1].substr(8), '&');
+        for (size_t i = 2; i < args.size(); ++i) {
+            if (sylpheed) {
+                if (i == 2)
+                    EXPECT_EQ(args[i], "--attach");
+                else
+                    paths.push_back(args[i]);
+            } else {
+                EXPECT_EQ(args[i], "-a");
+                paths.push_back(filePath(args.at(++i)));
+            }
+        }
+    } else if (client == "kmail") {
+        for (const std::string& arg : args) {
+            size_t equals = arg.find('=');
+            EXPECT_EQ(arg.rfind("--", 0), 0u) << arg;
+            std::string name = arg.substr(2, equals - 2);
+            if (name == "attach")
+                paths.push_back(filePath(arg.substr(equals + 1)));
+            else
+                texts->emplace(name, arg.substr(equals + 1));
+        }
+    } else if (client == "mutt") {
+        EXPECT_GE(args.size(), 4u);
+        EXPECT_EQ(args[0], "-a");
+        size_t i = 1;
+        for (; i < args.size() && args[i] != "--"; ++i)
+            paths.push_back(args[i]);
+        EXPECT_EQ(i + 2, args.size()) << "-- then the link alone";
+        if (i + 1 < args.size()) {
+            EXPECT_EQ(args[i + 1].rfind("mailto:?", 0), 0u);
+            *texts = fields(args[i + 1].substr(8), '&');
+        }
+    } else if (client == "evolution" || client == "geary") {
         EXPECT_EQ(args.size(), 1u);
         EXPECT_EQ(args[0].rfind("mailto:?", 0), 0u);
         *texts = fields(args[0].substr(8), '&');
@@ -265,8 +309,9 @@ TEST_F(Desktop, HandOffTable) {
             std::map<std::string, std::string> expected;
             for (const auto& [name, content] : contents) {
                 std::string shown = name;
-                for (char& c : shown)
-                    c = client == "other" && c == '\\' ? '_' : c;
+                bool portable = client == "other" || client == "kmail";
+                for (char& c : shown) // what a parsed command line could misread
+                    c = portable && std::strchr("\\'\"`$,;=&|<>?#%*!(){}[]^~", c) ? '_' : c;
                 expected[shown] = content;
             }
             EXPECT_EQ(got.size(), hostile.size());
@@ -288,6 +333,16 @@ TEST_F(Desktop, HandOffTable) {
         return [&, name, arrange = client(name, recorder(calls, 0))] {
             arrange();
             writeHostile();
+        };
+    };
+    // A recording Thunderbird behind an entry of another id and command.
+    auto thunderbirdAs = [&](const std::string& id, const std::string& exec,
+                             std::function<void()> setup) {
+        return [&, id, exec, setup] {
+            hostileClient("thunderbird")();
+            setup();
+            handler(id);
+            entry(id, exec);
         };
     };
     struct Row {
@@ -388,6 +443,147 @@ TEST_F(Desktop, HandOffTable) {
          hostileArrive("claws-mail")},
         {"hostile names, Evolution", hostileClient("evolution"), hostile, 0, 0, false,
          hostileArrive("evolution")},
+        {"hostile names, Sylpheed", hostileClient("sylpheed"), hostile, 0, 0, false,
+         hostileArrive("sylpheed")},
+        {"hostile names, Balsa", hostileClient("balsa"), hostile, 0, 0, false,
+         hostileArrive("balsa")},
+        {"hostile names, Geary", hostileClient("geary"), hostile, 0, 0, false,
+         hostileArrive("geary")},
+        {"hostile names, KMail", hostileClient("kmail"), hostile, 0, 0, false,
+         hostileArrive("kmail")},
+        // A terminal client runs in the terminal emulator found on PATH.
+        {"hostile names, mutt in a terminal",
+         [&] {
+             hostileClient("mutt")();
+             entry("mutt.desktop", "mutt %u\nTerminal=true");
+             executable(bin + "/xterm",
+                        "#!/bin/sh\n[ \"$1\" = -e ] || exit 9\nshift\nexec \"$@\"\n");
+         },
+         hostile, 0, 0, false, hostileArrive("mutt")},
+        {"terminal client, no terminal emulator",
+         [&] {
+             client("mutt", recorder(calls, 0))();
+             entry("mutt.desktop", "mutt %u\nTerminal=true");
+         },
+         {"/etc/hostname"},
+         -1,
+         1,
+         true,
+         nullptr},
+        {"unknown client that needs a terminal",
+         [&] {
+             client("other-mailer", recorder(calls, 0))();
+             entry("other-mailer.desktop", "other-mailer %u\nTerminal=true");
+             executable(bin + "/xterm", "#!/bin/sh\nshift\nexec \"$@\"\n");
+         },
+         {"/etc/hostname"},
+         -1,
+         1,
+         true,
+         nullptr},
+        // Each client's own exit statuses: Geary's 255 is its hand-over to
+        // the instance already running.
+        {"Geary hands over to its running instance",
+         [&] {
+             client("geary", recorder(calls, 255))();
+             // xdg-email would turn Geary's 255 into its own failure
+             executable(bin + "/xdg-email", "#!/bin/sh\nexit 4\n");
+         },
+         {"/etc/hostname"},
+         0,
+         0,
+         false,
+         [&] { EXPECT_EQ(recorded().size(), 1u); }},
+        {"Geary fails",
+         client("geary", recorder(calls, 1)),
+         {"/etc/hostname"},
+         0,
+         -1,
+         true,
+         nullptr},
+        {"Thunderbird's 255 is a failure",
+         client("thunderbird", recorder(calls, 255)),
+         {"/etc/hostname"},
+         0,
+         -1,
+         true,
+         nullptr},
+        // The client known by what it runs, whatever the entry calls it.
+        {"hostile names, Thunderbird behind a wrapper script",
+         [&] {
+             hostileClient("thunderbird")();
+             handler("mail.desktop");
+             entry("mail.desktop", "run-mail %u");
+             executable(bin + "/run-mail", "#!/bin/sh\n# starts the mailer\n: > '" + root +
+                                               "/wrapped'\nMOZ_X=1 exec '" + bin +
+                                               "/thunderbird' \"$@\"\n");
+         },
+         hostile, 0, 0, false,
+         [&] {
+             hostileArrive("thunderbird")();
+             EXPECT_TRUE(fs::exists(root + "/wrapped")) << "through the wrapper";
+         }},
+        {"hostile names, Thunderbird behind two wrappers and a link",
+         thunderbirdAs("mail.desktop", "thunderbird-wayland %u",
+                       [&] {
+                           fs::create_symlink(bin + "/thunderbird", bin + "/tb-real");
+                           executable(bin + "/thunderbird-wayland",
+                                      "#!/bin/sh\nexec run-mail \"$@\"\n");
+                           executable(bin + "/run-mail", "#!/bin/sh\nexec tb-real \"$@\"\n");
+                       }),
+         hostile, 0, 0, false, hostileArrive("thunderbird")},
+        {"hostile names, Thunderbird under a link of another name",
+         thunderbirdAs("mailer.desktop", "mailer %u",
+                       [&] { fs::create_symlink(bin + "/thunderbird", bin + "/mailer"); }),
+         hostile, 0, 0, false, hostileArrive("thunderbird")},
+        {"hostile names, Thunderbird after env",
+         thunderbirdAs("mail.desktop",
+                       "/usr/bin/env -u DISPLAY MOZ_ENABLE_WAYLAND=1 " + bin + "/thunderbird %u",
+                       [] {}),
+         hostile, 0, 0, false, hostileArrive("thunderbird")},
+        {"hostile names, Thunderbird known by its desktop id",
+         thunderbirdAs("org.mozilla.Thunderbird.desktop", "tb-launch %u",
+                       [&] { fs::rename(bin + "/thunderbird", bin + "/tb-launch"); }),
+         hostile, 0, 0, false, hostileArrive("thunderbird")},
+        // A sandboxed client cannot read the staged copies (nor is there a
+        // portal here): the notice, and the client not started.
+        {"Flatpak client",
+         [&] {
+             client("flatpak", recorder(calls, 0))();
+             handler("org.mozilla.Thunderbird.desktop");
+             entry("org.mozilla.Thunderbird.desktop",
+                   "flatpak run --branch=stable --command=thunderbird --file-forwarding "
+                   "org.mozilla.Thunderbird @@u %u @@");
+         },
+         {"/etc/hostname"},
+         0,
+         -1,
+         true,
+         [&] { EXPECT_TRUE(recorded().empty()); }},
+        {"Snap client",
+         [&] {
+             client("snap", recorder(calls, 0))();
+             fs::create_symlink(bin + "/snap", bin + "/thunderbird");
+             handler("thunderbird_thunderbird.desktop");
+             entry("thunderbird_thunderbird.desktop", "thunderbird %u");
+         },
+         {"/etc/hostname"},
+         0,
+         -1,
+         true,
+         [&] { EXPECT_TRUE(recorded().empty()); }},
+        // A client that never opens the staged copies it was handed through
+        // xdg-email did not get them.
+        {"unknown client that attaches nothing",
+         [&] {
+             client("other", "#!/bin/sh\nexit 0\n")();
+             executable(bin + "/xdg-email", "#!/bin/sh\nexit 0\n");
+         },
+         {"/etc/hostname"},
+         0,
+         -1,
+         true,
+         nullptr},
         // An unknown client gets the message through xdg-email: it records.
         {"hostile names, another client through xdg-email",
          [&] {
@@ -432,6 +628,47 @@ TEST(DesktopEntryExec, Table) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(handoff::parseExec(row.exec), row.argv) << row.exec;
+}
+
+// Which client an entry runs where its program cannot be looked at: by the
+// desktop id, the app id of a Flatpak, the program after env.
+TEST(ClientIdentity, Table) {
+    using handoff::MailClientKind;
+    struct Row {
+        std::string id;
+        Args command;
+        MailClientKind kind;
+        bool sandboxed;
+    } rows[] = {
+        {"org.mozilla.Thunderbird.desktop",
+         {"/nowhere/launch"},
+         MailClientKind::Thunderbird,
+         false},
+        {"mozilla-thunderbird.desktop", {"/nowhere/launch"}, MailClientKind::Thunderbird, false},
+        {"x.desktop", {"/nowhere/thunderbird-wayland"}, MailClientKind::Thunderbird, false},
+        {"x.desktop",
+         {"/usr/bin/flatpak", "run", "--branch=stable", "org.mozilla.Thunderbird", "@@u", "@@"},
+         MailClientKind::Thunderbird,
+         true},
+        {"x.desktop",
+         {"flatpak", "run", "--command=geary", "org.example.App"},
+         MailClientKind::Geary,
+         true},
+        {"x.desktop", {"env", "-u", "X", "A=1", "/nowhere/neomutt"}, MailClientKind::Mutt, false},
+        {"org.kde.kmail2.desktop", {"/nowhere/launch"}, MailClientKind::KMail, false},
+        {"balsa-mailto-handler.desktop", {"/nowhere/launch"}, MailClientKind::Balsa, false},
+        {"org.gnome.Geary.desktop", {"/nowhere/launch"}, MailClientKind::Geary, false},
+        {"org.gnome.Evolution.desktop", {"/nowhere/launch"}, MailClientKind::Evolution, false},
+        {"sylpheed.desktop", {"/nowhere/launch"}, MailClientKind::Sylpheed, false},
+        {"claws-mail.desktop", {"/nowhere/launch"}, MailClientKind::ClawsMail, false},
+        {"mail.desktop", {"/nowhere/mailer"}, MailClientKind::Other, false},
+        {"muttonchops.desktop", {"/nowhere/mail2"}, MailClientKind::Other, false},
+    };
+    for (const Row& row : rows) {
+        handoff::ClientIdentity identity = handoff::identifyClient(row.id, row.command);
+        EXPECT_EQ(identity.kind, row.kind) << row.id << " " << row.command[0];
+        EXPECT_EQ(identity.sandboxed, row.sandboxed) << row.id << " " << row.command[0];
+    }
 }
 
 // Staged copies stay for a week: a hand-off removes hand-off folders older

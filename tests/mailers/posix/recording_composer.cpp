@@ -26,10 +26,14 @@ RecordingComposer::RecordingComposer(int exitStatus) {
                          callsDir_ +
                          "'/call$(printf %03d $n) ]; do n=$((n + 1)); done\n"
                          "printf '%s\\0' \"$@\" > '" +
-                         callsDir_ +
-                         "'/call$(printf %03d $n)\n"
-                         "exit " +
-                         std::to_string(exitStatus) + "\n";
+                         callsDir_ + "'/call$(printf %03d $n)\n";
+    if (exitStatus == 0) // reads each file it attaches, as a client would
+        script += "prev=\n"
+                  "for a in \"$@\"; do\n"
+                  "    [ \"$prev\" != --attach ] || : < \"$a\"\n"
+                  "    prev=$a\n"
+                  "done\n";
+    script += "exit " + std::to_string(exitStatus) + "\n";
     writeFile(binDir_ + "/xdg-email", script);
     fs::permissions(binDir_ + "/xdg-email", fs::perms::owner_all);
     writeFile(binDir_ + "/xdg-mime", "#!/bin/sh\necho kit-recorder.desktop\n");
