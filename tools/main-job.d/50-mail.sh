@@ -5,7 +5,7 @@
 # composer opens; without one the project's recording composer, made the
 # mailto handler of a desktop of the job's own, prints each message instead.
 # The demo logs are removed as soon as each hand-off returns: the client
-# reads staged copies that stay (see README, "Mailers").
+# reads staged copies that stay (see docs/mailers.md).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${KIT_BUILD_DIR:-build/native}
