@@ -375,6 +375,17 @@ class Balsa:
     def window(self, subject):
         return "^New message to .*: %s$" % subject
 
+    @staticmethod
+    def save(desktop, window):
+        # A text file that is not UTF-8 makes it ask for its character set
+        # (the bytes go as they are): the user's OK, then Ctrl+S.
+        for asked in sorted(wait_for(lambda: desktop.windows("^Choose character set$"), 5) or ()):
+            desktop.run(["xdotool", "windowraise", asked, "windowfocus", "--sync", asked,
+                         "key", "Return"], 30)
+            wait_for(lambda: asked not in desktop.windows("^Choose character set$"), 10)
+        desktop.run(["xdotool", "windowraise", window, "windowfocus", "--sync", window,
+                     "key", "--clearmodifiers", "ctrl+s"], 30)
+
     def drafts(self):
         if not os.path.exists(self.draftbox):
             return []
@@ -419,9 +430,23 @@ CLIENTS = {c.name: c for c in (Thunderbird, ClawsMail, Evolution, Sylpheed, Bals
 
 
 def body_text(message):
+    """The plain-text body as its reader shows it (format=flowed lines
+    joined)."""
     for part in message.walk():
         if part.get_content_type() == "text/plain" and not part.get_filename():
-            return part.get_content()
+            text = part.get_content()
+            if part.get_param("format", "").lower() != "flowed":
+                return text
+            delsp = part.get_param("delsp", "").lower() == "yes"
+            lines, joined = [], ""
+            for line in text.replace("\r\n", "\n").split("\n"):
+                line = line[1:] if line.startswith(" ") else line
+                if line.endswith(" ") and line != "-- ":
+                    joined += line[:-1] if delsp else line
+                else:
+                    lines.append(joined + line)
+                    joined = ""
+            return "\n".join(lines + ([joined] if joined else []))
     return None
 
 
