@@ -380,8 +380,11 @@ class Balsa:
         # A text file that is not UTF-8 makes it ask for its character set
         # (the bytes go as they are): the user's OK, then Ctrl+S.
         for asked in sorted(wait_for(lambda: desktop.windows("^Choose character set$"), 5) or ()):
-            desktop.run(["xdotool", "windowraise", asked, "windowfocus", "--sync", asked,
-                         "key", "Return"], 30)
+            # Its OK button: top right.
+            size = desktop.run(["xdotool", "getwindowgeometry", "--shell", asked], 10)
+            width = int(re.search(rb"WIDTH=(\d+)", size.stdout).group(1))
+            desktop.run(["xdotool", "windowraise", asked, "mousemove", "--window", asked,
+                         str(width - 40), "25", "click", "1"], 30)
             wait_for(lambda: asked not in desktop.windows("^Choose character set$"), 10)
         desktop.run(["xdotool", "windowraise", window, "windowfocus", "--sync", window,
                      "key", "--clearmodifiers", "ctrl+s"], 30)
