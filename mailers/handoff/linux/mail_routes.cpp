@@ -205,9 +205,15 @@ std::string fileUrl(const std::string& path) {
 
 std::vector<std::string> composeCommand(const MailHandler& handler, const ComposeRequest& request) {
     std::vector<std::string> argv = handler.launcher;
-    if (handler.kind != MailClientKind::Other)
-        argv.insert(argv.end(), handler.command.begin(), handler.command.end());
     Args args = mailRoute(handler.kind).arguments(request);
+    if (handler.kind != MailClientKind::Other) {
+        // An entry whose link followed an option (Exec=balsa -m %U) ends in
+        // that option: the route gives it before the link itself.
+        size_t keep = handler.command.size();
+        if (keep > 1 && !args.empty() && handler.command[keep - 1] == args[0])
+            --keep;
+        argv.insert(argv.end(), handler.command.begin(), handler.command.begin() + keep);
+    }
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }

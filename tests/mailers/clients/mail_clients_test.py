@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The mailers against a real mail client under a virtual display.
 
-Usage: mail_clients_test.py thunderbird|claws-mail|evolution|sylpheed|mutt
+Usage: mail_clients_test.py thunderbird|claws-mail|evolution|sylpheed|balsa|mutt
 
 A fixture of its own: Xvfb on a free display, a D-Bus session, a home
 folder with the client's throwaway profile (no network account, no
@@ -130,12 +130,15 @@ class Desktop:
         return data.decode().strip()
 
     def handler(self, desktop_id, exec_line, terminal=False):
-        """Makes a desktop entry of this Exec line the mailto: handler."""
+        """Makes a desktop entry of this Exec line the mailto: handler (no
+        line: the installed entry of that id)."""
         applications = os.path.join(self.env["XDG_DATA_HOME"], "applications")
         os.makedirs(applications, exist_ok=True)
-        with open(os.path.join(applications, desktop_id), "w") as entry:
-            entry.write("[Desktop Entry]\nType=Application\nName=Mail\nExec=%s\nTerminal=%s\n"
-                        "MimeType=x-scheme-handler/mailto;\n" % (exec_line, str(terminal).lower()))
+        if exec_line is not None:
+            with open(os.path.join(applications, desktop_id), "w") as entry:
+                entry.write("[Desktop Entry]\nType=Application\nName=Mail\nExec=%s\n"
+                            "Terminal=%s\nMimeType=x-scheme-handler/mailto;\n" % (
+                                exec_line, str(terminal).lower()))
         os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
         with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as lst:
             lst.write("[Default Applications]\nx-scheme-handler/mailto=%s\n" % desktop_id)
@@ -338,6 +341,60 @@ class Sylpheed(ClawsMail):
         return "^%s - Compose$" % subject
 
 
+class Balsa:
+    """Balsa with a configuration of its own (local mbox folders, one
+    identity, a mail server that is never asked): no first-run assistant.
+    The desktop's handler is the entry Debian installs (its Exec line gives
+    -m itself)."""
+    name = "balsa"
+    raw_names = False
+
+    def __init__(self, desktop):
+        mail = os.path.join(desktop.home, "mail")
+        os.makedirs(mail)
+        self.draftbox = os.path.join(mail, "draftbox")
+        boxes = ("Inbox", "Outbox", "Sentbox", "Draftbox", "Trash")
+        for box in boxes:
+            open(os.path.join(mail, box.lower()), "w").close()
+        config = os.path.join(desktop.home, ".balsa")
+        os.makedirs(config)
+        with open(os.path.join(config, "config"), "w") as rc:
+            # Without a folder for sent copies in its list, a compose window
+            # opened at start-up brings Balsa down.
+            rc.write("[Globals]\nMailDir=%s\n\n[FccMRU]\nMRU1=file://%s/sentbox\nMRUCount=1\n\n[Notifications]\nGtkUIManager=true\n"
+                     "LibBalsaAddressView=true\n\n[identity]\nCurrentIdentity=default\n\n"
+                     "[identity-default]\nFullName=Tester\nAddress=tester@example.invalid\n"
+                     "SmtpServer=Default\n\n[smtp-server-Default]\nServer=127.0.0.1:9\n"
+                     "Anonymous=true\n\n[Sending]\nWordWrap=false\nAutoSend=false\n\n"
+                     "[MessageDisplay]\nWordWrap=false\n" % (mail, mail))
+            for box in boxes:
+                rc.write("\n[mailbox-%s]\nType=LibBalsaMailboxMbox\nName=%s\nPath=%s\n" % (
+                    box, box, os.path.join(mail, box.lower())))
+        desktop.handler("balsa-mailto-handler.desktop", None)
+
+    def window(self, subject):
+        return "^New message to .*: %s$" % subject
+
+    @staticmethod
+    def save(desktop, window):
+        # A text file that is not UTF-8 makes it ask for its character set
+        # (the bytes go as they are): the user's OK, then Ctrl+S.
+        for asked in sorted(wait_for(lambda: desktop.windows("^Choose character set$"), 5) or ()):
+            # Its OK button: top right.
+            size = desktop.run(["xdotool", "getwindowgeometry", "--shell", asked], 10)
+            width = int(re.search(rb"WIDTH=(\d+)", size.stdout).group(1))
+            desktop.run(["xdotool", "windowraise", asked, "mousemove", "--window", asked,
+                         str(width - 40), "25", "click", "1"], 30)
+            wait_for(lambda: asked not in desktop.windows("^Choose character set$"), 10)
+        desktop.run(["xdotool", "windowraise", window, "windowfocus", "--sync", window,
+                     "key", "--clearmodifiers", "ctrl+s"], 30)
+
+    def drafts(self):
+        if not os.path.exists(self.draftbox):
+            return []
+        return [bytes(m) for m in mailbox.mbox(self.draftbox, create=False)]
+
+
 class Mutt:
     """mutt in a terminal (the entry says Terminal=true): it asks for the
     address first, then takes the subject, and postpones the message."""
@@ -372,13 +429,27 @@ class Mutt:
         return [bytes(m) for m in mailbox.mbox(self.postponed, create=False)]
 
 
-CLIENTS = {c.name: c for c in (Thunderbird, ClawsMail, Evolution, Sylpheed, Mutt)}
+CLIENTS = {c.name: c for c in (Thunderbird, ClawsMail, Evolution, Sylpheed, Balsa, Mutt)}
 
 
 def body_text(message):
+    """The plain-text body as its reader shows it (format=flowed lines
+    joined)."""
     for part in message.walk():
         if part.get_content_type() == "text/plain" and not part.get_filename():
-            return part.get_content()
+            text = part.get_content()
+            if part.get_param("format", "").lower() != "flowed":
+                return text
+            delsp = part.get_param("delsp", "").lower() == "yes"
+            lines, joined = [], ""
+            for line in text.replace("\r\n", "\n").split("\n"):
+                line = line[1:] if line.startswith(" ") else line
+                if line.endswith(" ") and line != "-- ":
+                    joined += line[:-1] if delsp else line
+                else:
+                    lines.append(joined + line)
+                    joined = ""
+            return "\n".join(lines + ([joined] if joined else []))
     return None
 
 

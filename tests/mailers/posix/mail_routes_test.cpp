@@ -447,6 +447,14 @@ TEST_F(Desktop, HandOffTable) {
          hostileArrive("sylpheed")},
         {"hostile names, Balsa", hostileClient("balsa"), hostile, 0, 0, false,
          hostileArrive("balsa")},
+        // The entry Debian installs gives the option before the link
+        // itself (Exec=balsa -m %U): the link must still follow -m at once.
+        {"hostile names, Balsa behind an entry that gives -m",
+         [&] {
+             hostileClient("balsa")();
+             entry("balsa.desktop", "balsa -m %U");
+         },
+         hostile, 0, 0, false, hostileArrive("balsa")},
         {"hostile names, Geary", hostileClient("geary"), hostile, 0, 0, false,
          hostileArrive("geary")},
         {"hostile names, KMail", hostileClient("kmail"), hostile, 0, 0, false,
