@@ -1,6 +1,7 @@
 // Which mail client gets the message, how, and when there is none: a
 // desktop of the test's own (an xdg-mime that names a desktop entry, the
 // entry, the client's program) with clients that record what they are given.
+#include "expected_body.h"
 #include "mail_handler.h"
 #include "mailers/mail_handoff.h"
 #include "recording_composer.h"
@@ -263,7 +264,7 @@ std::vector<std::string> filesOf(const std::string& client, const Args& args,
     return paths;
 }
 
-const char kNotice[] = "[Error] Finner ikke e-postprogram\n";
+const std::string kNotice = noMailClientNotice();
 
 // The fields a client got besides its files, name=value.
 std::set<std::string> otherFields(const std::multimap<std::string, std::string>& texts) {
