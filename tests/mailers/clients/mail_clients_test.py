@@ -34,6 +34,16 @@ BINARY = os.environ["KIT_BINARY_DIR"]
 ORVENDEL = os.path.join(BINARY, "bin", "orvendel")
 TESSMAR = os.path.join(BINARY, "lib", "libtessmar.so")
 TESSMAR_SEND = os.path.join(SOURCE, "tools", "tessmar-send")
+
+
+def table_text(name):
+    """A text of the mailers' table, as mailers_text prints it."""
+    program = os.path.join(BINARY, "tests", "mailers", "mailers_text")
+    return subprocess.run([program, name], capture_output=True, check=True).stdout.decode("cp1252")
+
+
+INSTALL_LOG_SUBJECT = table_text("install-log-subject")
+LOG_FILE_SUBJECT = table_text("log-file-subject")
 LOG_NAMES = ["Smartkortinnhold.txt", "Java.log", "CardReader.log", "TorvaneInstall.log"]
 
 # Names that a list, a link or a shell would read as more than a name, and
@@ -538,9 +548,9 @@ def main():
         shutil.rmtree(os.path.join(desktop.root.encode(), b"Mine filer, \xc3\xa6\xc3\xb8\xc3\xa5"))
         check(result.returncode == 0, "orvendel (cold start) returned 0 (%d, %r)" % (
             result.returncode, result.stderr))
-        message = save_and_read(desktop, client, "Installasjonslogg", windows, drafts, "orvendel",
+        message = save_and_read(desktop, client, INSTALL_LOG_SUBJECT, windows, drafts, "orvendel",
                                 files)
-        compare(message, client, "Installasjonslogg", body, files, "orvendel")
+        compare(message, client, INSTALL_LOG_SUBJECT, body, files, "orvendel")
 
         # The client is running: Tessmar with one hostile name at a time.
         folder = os.path.join(desktop.root.encode(), b"callers")
@@ -559,9 +569,9 @@ def main():
             what = "tessmar %r" % raw
             check(result.returncode == 0, "%s (client running) returned 0 (%r)" % (
                 what, result.stdout + result.stderr))
-            message = save_and_read(desktop, client, "Quendrel", windows, drafts, what,
+            message = save_and_read(desktop, client, LOG_FILE_SUBJECT, windows, drafts, what,
                                     [(shown, content)])
-            compare(message, client, "Quendrel", body, [(shown, content)], what)
+            compare(message, client, LOG_FILE_SUBJECT, body, [(shown, content)], what)
 
         # Cold again, now through Tessmar: the client is stopped first (the
         # display and the bus stay).
@@ -577,9 +587,9 @@ def main():
         what = "tessmar %r (cold start)" % raw
         check(result.returncode == 0, "%s returned 0 (%r)" % (what, result.stdout + result.stderr))
         windows = set()
-        message = save_and_read(desktop, client, "Quendrel", windows, drafts, what,
+        message = save_and_read(desktop, client, LOG_FILE_SUBJECT, windows, drafts, what,
                                 [(shown, content)])
-        compare(message, client, "Quendrel", body, [(shown, content)], what)
+        compare(message, client, LOG_FILE_SUBJECT, body, [(shown, content)], what)
     finally:
         desktop.stop()
     print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
