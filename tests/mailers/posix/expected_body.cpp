@@ -13,9 +13,9 @@ std::string noMailClientNotice() {
 
 std::string installDirLine(const std::string& directory) {
     std::string line(directory.size() + 100, '\0');
-    line.resize(static_cast<size_t>(std::snprintf(&line[0], line.size(), mailers::kInstallDirLine,
-                                                  static_cast<int>(directory.size()),
-                                                  directory.c_str())));
+    line.resize(
+        static_cast<size_t>(std::snprintf(&line[0], line.size(), mailers::kInstallDirLine,
+                                          static_cast<int>(directory.size()), directory.c_str())));
     return line;
 }
 

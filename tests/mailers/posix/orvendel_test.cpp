@@ -52,11 +52,11 @@ TEST_F(Orvendel, MailsTheLogsOfItsOwnTree) {
 
     ASSERT_EQ(runProgram({program + "/orvendel"}, errors), 0) << readFile(errors);
     ASSERT_EQ(composer.calls().size(), 1u);
-    EXPECT_EQ(composer.calls()[0],
-              (Args{"--utf8", "--subject", mailers::kInstallLogSubject, "--body",
-                    unknownInstallDirLine() + machineDescriptionUtf8() + logCountLine(3),
-                    "--attach", staged(content), "--attach", staged(java), "--attach",
-                    staged(cardReader)}));
+    EXPECT_EQ(
+        composer.calls()[0],
+        (Args{"--utf8", "--subject", mailers::kInstallLogSubject, "--body",
+              unknownInstallDirLine() + machineDescriptionUtf8() + logCountLine(3), "--attach",
+              staged(content), "--attach", staged(java), "--attach", staged(cardReader)}));
 }
 
 TEST_F(Orvendel, NoLogFound) {

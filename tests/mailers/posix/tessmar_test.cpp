@@ -40,7 +40,8 @@ class Tessmar : public ::testing::Test {
     }
 
     Args message(const std::string& attached) {
-        Args args{"--utf8", "--subject", mailers::kLogFileSubject, "--body", machineDescriptionUtf8()};
+        Args args{"--utf8", "--subject", mailers::kLogFileSubject, "--body",
+                  machineDescriptionUtf8()};
         if (!attached.empty())
             args.insert(args.end(), {"--attach", staged(attached)});
         return args;

@@ -29,7 +29,8 @@ class TessmarWine : public ::testing::Test {
         return runWithRecord("\"" + host + "\\tessmar_host.exe\" " + arguments, host, record);
     }
     static std::string mailed(const std::string& path) {
-        return "load\n" + sendRecord(mailers::kLogFileSubject, machineDescription(), {path}) + "unload\n";
+        return "load\n" + sendRecord(mailers::kLogFileSubject, machineDescription(), {path}) +
+               "unload\n";
     }
 };
 
