@@ -485,6 +485,11 @@ def save_and_read(desktop, client, subject, known_windows, drafts_before, what, 
                 break
     drafts = client.drafts()
     if not check(len(drafts) > count, "%s: the draft was saved" % what):
+        # What stood in the way: an alert of the client's shows here.
+        for shown in desktop.run(["xdotool", "search", "--onlyvisible", "--name", ""],
+                                 10).stdout.decode().split():
+            name = desktop.run(["xdotool", "getwindowname", shown], 10).stdout
+            print("       window on the display: %r" % name.decode(errors="replace").strip())
         return None
     if getattr(client, "closes", False):
         # Its window goes: the display may give a later one the same id.
