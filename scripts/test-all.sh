@@ -16,7 +16,9 @@ for preset in "${presets[@]}"; do
     cmake --build --preset "$preset" -j "$jobs"
     # The real mail clients (label mail_clients, native build only) run
     # first and one at a time: a client under load now and then drops a
-    # request that it had accepted, so a failed run gets one more try.
+    # request that it had accepted, so a failed run gets one more try
+    # (seen: Evolution opening no compose window; Claws Mail, started cold,
+    # saving no draft through six Ctrl+S in 90 s, once in 25 loaded runs).
     if ctest --preset "$preset" -L mail_clients -N | grep -q '^Total Tests: [1-9]'; then
         ctest --preset "$preset" -L mail_clients --repeat until-pass:2 || status=1
     fi

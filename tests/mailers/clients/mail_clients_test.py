@@ -269,17 +269,24 @@ class ClawsMail:
     raw_names = True
 
     def __init__(self, desktop):
-        config = os.path.join(desktop.home, ".claws-mail")
+        self.config = os.path.join(desktop.home, ".claws-mail")
         self.mail = os.path.join(desktop.home, "Mail")
-        mh_folder(config, self.mail, "accountrc")
+        mh_folder(self.config, self.mail, "accountrc")
         # No spell checker is installed: its alert would stand in the way.
-        with open(os.path.join(config, "clawsrc"), "w") as rc:
+        with open(os.path.join(self.config, "clawsrc"), "w") as rc:
             rc.write("[Common]\nenable_aspell=0\ncheck_while_typing=0\nlinewrap_auto=0\n"
                      "linewrap_pastes=0\n")
         desktop.handler("kit-claws.desktop", "claws-mail %u")
 
     def window(self, subject):
         return "^%s - Compose message$" % subject
+
+    def forget_session(self):
+        """Stopped with compose windows open, it lists their drafts in
+        drafted_at_exit and opens them all again at its next start, beside
+        the new window and under the same title: a cold start is without."""
+        if os.path.exists(os.path.join(self.config, "drafted_at_exit")):
+            os.remove(os.path.join(self.config, "drafted_at_exit"))
 
     def drafts(self):
         return mh_messages(os.path.join(self.mail, "draft"))
@@ -340,8 +347,9 @@ class Sylpheed(ClawsMail):
     text_as_text = True
 
     def __init__(self, desktop):
+        self.config = os.path.join(desktop.home, ".sylpheed-2.0")
         self.mail = os.path.join(desktop.home, "Mail")
-        mh_folder(os.path.join(desktop.home, ".sylpheed-2.0"), self.mail, "accountrc")
+        mh_folder(self.config, self.mail, "accountrc")
         desktop.handler("kit-sylpheed.desktop", "sylpheed %u")
 
     def window(self, subject):
@@ -488,8 +496,9 @@ def save_and_read(desktop, client, subject, known_windows, drafts_before, what, 
         # What stood in the way: an alert of the client's shows here.
         for shown in desktop.run(["xdotool", "search", "--onlyvisible", "--name", ""],
                                  10).stdout.decode().split():
-            name = desktop.run(["xdotool", "getwindowname", shown], 10).stdout
-            print("       window on the display: %r" % name.decode(errors="replace").strip())
+            name = desktop.run(["xdotool", "getwindowname", shown], 10).stdout.strip()
+            if name:
+                print("       window on the display: %r" % name.decode(errors="replace"))
         return None
     if getattr(client, "closes", False):
         # Its window goes: the display may give a later one the same id.
@@ -581,6 +590,8 @@ def main():
         # Cold again, now through Tessmar: the client is stopped first (the
         # display and the bus stay).
         desktop.stop_marked(but={p.pid for p in desktop.processes})
+        if hasattr(client, "forget_session"):
+            client.forget_session()
         raw, shown = HOSTILE[0]
         path = os.path.join(folder, raw)
         content = b"kald start\n" + bytes(range(256))
