@@ -1,5 +1,6 @@
 #include "mailers/mail_handoff.h"
 
+#include "mailers/report_text.h"
 #include "platform/message_box.h"
 
 #include <new>
@@ -9,7 +10,7 @@ namespace mailers {
 namespace {
 
 void showNoMailClient() {
-    platform::showErrorBox("Finner ikke e-postprogram", "Error");
+    platform::showErrorBox(kNoMailClientText, kNoMailClientCaption);
 }
 
 } // namespace

@@ -22,11 +22,11 @@ void appendInstallDirLine(ReportText& report) {
     int length = logcollect::getInstallDir(nullptr);
     char* directory = length >= 1 ? new (std::nothrow) char[length + 1]() : nullptr;
     if (!directory) {
-        report.append("Installasjonskatalog: %s\n", "Ukjent");
+        report.append(kInstallDirLine, kDirectoryRoom, kUnknownInstallDir);
         return;
     }
     logcollect::getInstallDir(directory);
-    report.append("Installasjonskatalog: %.*s\n", kDirectoryRoom, directory);
+    report.append(kInstallDirLine, kDirectoryRoom, directory);
     delete[] directory;
 }
 
@@ -43,8 +43,8 @@ int runOrvendel() {
 
     MapiFileDesc* logs = nullptr;
     int count = logcollect::collectLogs(&logs);
-    report.append("%d installasjonslogger funnet\n", count);
-    int status = handOffMessage(&binding, "Installasjonslogg", report.text(), logs, count);
+    report.append(kLogCountLine, count);
+    int status = handOffMessage(&binding, kInstallLogSubject, report.text(), logs, count);
     logcollect::freeLogs(logs, count);
     return status;
 }

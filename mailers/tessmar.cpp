@@ -22,7 +22,7 @@ int mailLogFile(const char* path) {
     MapiFileDesc attachment = {};
     attachment.nPosition = 0xFFFFFFFF;
     attachment.lpszPathName = const_cast<char*>(path);
-    return handOffMessage(&binding, "Quendrel", report.text(), &attachment, 1);
+    return handOffMessage(&binding, kLogFileSubject, report.text(), &attachment, 1);
 }
 
 } // namespace mailers

@@ -15,10 +15,9 @@ for preset in "${presets[@]}"; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     # The real mail clients (label mail_clients, native build only) run
-    # first and one at a time: a client under load now and then drops a
-    # request that it had accepted, so a failed run gets one more try.
+    # first and one at a time: each is a desktop program of its own.
     if ctest --preset "$preset" -L mail_clients -N | grep -q '^Total Tests: [1-9]'; then
-        ctest --preset "$preset" -L mail_clients --repeat until-pass:2 || status=1
+        ctest --preset "$preset" -L mail_clients || status=1
     fi
     ctest --preset "$preset" -j "$jobs" -LE mail_clients || status=1
 done

@@ -1,4 +1,5 @@
-// The report text: appends at a running end, never past its 1000 bytes.
+// The report text: appends at a running end, never past its 1000 bytes;
+// the mailers' texts, the one place besides their table that spells them.
 #include "mailers/report_text.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,27 @@ TEST(ReportText, CutsAtCapacity) {
         EXPECT_EQ(report.text(), expected) << c.before << "+" << c.appended;
         EXPECT_EQ(report.length(), static_cast<int>(expected.size()));
     }
+}
+
+// The golden copy of the mailers' texts: every other test compares with
+// the table's names.
+TEST(ReportText, Texts) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {mailers::kNoMailClientText, "Finner ikke e-postprogram"},
+        {mailers::kNoMailClientCaption, "Error"},
+        {mailers::kInstallLogSubject, "Installasjonslogg"},
+        {mailers::kLogFileSubject, "Quendrel"},
+        {mailers::kInstallDirLine, "Installasjonskatalog: %.*s\n"},
+        {mailers::kUnknownInstallDir, "Ukjent"},
+        {mailers::kLogCountLine, "%d installasjonslogger funnet\n"},
+        {mailers::kSystemLabel, "Operativsystem : "},
+        {mailers::kBrowserLine, "Internet Explorer Versjon %s (%s)\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.text, c.expected);
 }
 
 } // namespace

@@ -332,7 +332,6 @@ bool findMailHandler(MailHandler* handler) {
         return false;
     command[0] = program;
     ClientIdentity identity = identifyClient(id, command);
-    handler->desktopId = id;
     handler->kind = identity.kind;
     handler->sandboxed = identity.sandboxed;
     handler->command = command;

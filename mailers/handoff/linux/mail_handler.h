@@ -32,7 +32,6 @@ struct ClientIdentity {
 struct MailHandler {
     MailClientKind kind = MailClientKind::Other;
     bool sandboxed = false;
-    std::string desktopId;
     // The entry's command without its field codes (%u and the like), the
     // program resolved to a path: the options the entry gives (a profile,
     // say) come along.

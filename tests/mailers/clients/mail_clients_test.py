@@ -34,6 +34,16 @@ BINARY = os.environ["KIT_BINARY_DIR"]
 ORVENDEL = os.path.join(BINARY, "bin", "orvendel")
 TESSMAR = os.path.join(BINARY, "lib", "libtessmar.so")
 TESSMAR_SEND = os.path.join(SOURCE, "tools", "tessmar-send")
+
+
+def table_text(name):
+    """A text of the mailers' table, as mailers_text prints it."""
+    program = os.path.join(BINARY, "tests", "mailers", "mailers_text")
+    return subprocess.run([program, name], capture_output=True, check=True).stdout.decode("cp1252")
+
+
+INSTALL_LOG_SUBJECT = table_text("install-log-subject")
+LOG_FILE_SUBJECT = table_text("log-file-subject")
 LOG_NAMES = ["Smartkortinnhold.txt", "Java.log", "CardReader.log", "TorvaneInstall.log"]
 
 # Names that a list, a link or a shell would read as more than a name, and
@@ -262,17 +272,24 @@ class ClawsMail:
     raw_names = True
 
     def __init__(self, desktop):
-        config = os.path.join(desktop.home, ".claws-mail")
+        self.config = os.path.join(desktop.home, ".claws-mail")
         self.mail = os.path.join(desktop.home, "Mail")
-        mh_folder(config, self.mail, "accountrc")
+        mh_folder(self.config, self.mail, "accountrc")
         # No spell checker is installed: its alert would stand in the way.
-        with open(os.path.join(config, "clawsrc"), "w") as rc:
+        with open(os.path.join(self.config, "clawsrc"), "w") as rc:
             rc.write("[Common]\nenable_aspell=0\ncheck_while_typing=0\nlinewrap_auto=0\n"
                      "linewrap_pastes=0\n")
         desktop.handler("kit-claws.desktop", "claws-mail %u")
 
     def window(self, subject):
         return "^%s - Compose message$" % subject
+
+    def forget_session(self):
+        """Stopped with compose windows open, it lists their drafts in
+        drafted_at_exit and opens them all again at its next start, beside
+        the new window and under the same title: a cold start is without."""
+        if os.path.exists(os.path.join(self.config, "drafted_at_exit")):
+            os.remove(os.path.join(self.config, "drafted_at_exit"))
 
     def drafts(self):
         return mh_messages(os.path.join(self.mail, "draft"))
@@ -333,8 +350,9 @@ class Sylpheed(ClawsMail):
     text_as_text = True
 
     def __init__(self, desktop):
+        self.config = os.path.join(desktop.home, ".sylpheed-2.0")
         self.mail = os.path.join(desktop.home, "Mail")
-        mh_folder(os.path.join(desktop.home, ".sylpheed-2.0"), self.mail, "accountrc")
+        mh_folder(self.config, self.mail, "accountrc")
         desktop.handler("kit-sylpheed.desktop", "sylpheed %u")
 
     def window(self, subject):
@@ -479,8 +497,10 @@ def expected_body(desktop, argv):
     bin_dir = os.path.join(desktop.root, "recorder-bin")
     os.makedirs(bin_dir, exist_ok=True)
     with open(os.path.join(bin_dir, "xdg-email"), "w") as script:
-        script.write('#!/bin/sh\nwhile [ $# -gt 0 ]; do [ "$1" = --body ] && printf %%s "$2" > "%s"; '
-                     'shift; done\nexit 0\n' % record)
+        # It opens the staged copies, as a client does: the hand-off then
+        # counts it as holding the message and returns at once.
+        script.write('#!/bin/sh\nwhile [ $# -gt 0 ]; do case "$1" in --body) printf %%s "$2" > "%s";; '
+                     '--attach) cat "$2" >/dev/null;; esac; shift; done\nexit 0\n' % record)
     with open(os.path.join(bin_dir, "kit-recorder"), "w") as script:
         script.write("#!/bin/sh\nexit 0\n")
     for name in ("xdg-email", "kit-recorder"):
@@ -495,7 +515,9 @@ def expected_body(desktop, argv):
         lst.write("[Default Applications]\nx-scheme-handler/mailto=kit-recorder.desktop\n")
     desktop.env["PATH"] = bin_dir + ":" + desktop.env["PATH"]
     try:
-        desktop.run(argv)
+        result = desktop.run(argv)
+        check(result.returncode == 0, "the recording run returned 0 (%d, %r)" % (
+            result.returncode, result.stdout + result.stderr))
     finally:
         desktop.env = saved
         with open(mimeapps, "w") as lst:
@@ -505,38 +527,56 @@ def expected_body(desktop, argv):
         return r.read().decode("utf-8")
 
 
-def save_and_read(desktop, client, subject, known_windows, drafts_before, what):
-    """Waits for a new compose window, saves it as a draft by keystroke and
-    gives back the draft's bytes, or None."""
+def holds(draft, files):
+    """Whether the draft holds exactly the files' bytes: not one saved before
+    the window had loaded its attachments, nor one read while written."""
+    try:
+        message = email.message_from_bytes(draft, policy=email.policy.default)
+        return sorted(b for _, b in attachments(message, False)) == sorted(b for _, b in files)
+    except Exception:
+        return False
+
+
+def save_and_read(desktop, client, subject, known_windows, drafts_before, what, files):
+    """Waits for a new compose window, saves it as a draft by keystroke until
+    a new draft holds the files (saved again while the window is still
+    loading them) and gives back the newest draft's bytes, or None."""
     pattern = client.window(subject)
     new = wait_for(lambda: desktop.windows(pattern) - known_windows, 120, 0.5)
     if not check(bool(new), "%s: a compose window opened" % what):
         return None
     window = sorted(new)[-1]
     known_windows |= new
-    # Let the window finish loading its fields and attachments.
-    time.sleep(3)
     count = len(drafts_before)
+
+    def newest_whole():
+        drafts = client.drafts()
+        return len(drafts) > count and holds(drafts[-1], files)
+
     if hasattr(client, "save"):
         client.save(desktop, window)
+        wait_for(newest_whole, 60)
     else:
-        for attempt in range(3):
+        for attempt in range(6):
             desktop.run(["xdotool", "windowraise", window, "windowfocus", "--sync", window,
                          "key", "--clearmodifiers", "ctrl+s"], 30)
-            if wait_for(lambda: len(client.drafts()) > count, 20, 0.5):
+            if wait_for(newest_whole, 15):
                 break
-    drafts = wait_for(lambda: client.drafts() if len(client.drafts()) > count else None, 30, 0.5)
-    if not check(bool(drafts), "%s: the draft was saved" % what):
+    drafts = client.drafts()
+    if not check(len(drafts) > count, "%s: the draft was saved" % what):
+        # What stood in the way: an alert of the client's shows here.
+        for shown in desktop.run(["xdotool", "search", "--onlyvisible", "--name", ""],
+                                 10).stdout.decode().split():
+            name = desktop.run(["xdotool", "getwindowname", shown], 10).stdout.strip()
+            if name:
+                print("       window on the display: %r" % name.decode(errors="replace"))
         return None
-    # Written whole: the same bytes twice in a row.
-    wait_for(lambda: client.drafts() == client.drafts(), 10, 0.5)
-    time.sleep(1)
     if getattr(client, "closes", False):
         # Its window goes: the display may give a later one the same id.
         check(wait_for(lambda: window not in desktop.windows(pattern), 30, 0.5),
               "%s: the window closed" % what)
         known_windows.discard(window)
-    return client.drafts()[-1]
+    return drafts[-1]
 
 
 def compare(draft, client, subject, body, files, what):
@@ -593,8 +633,9 @@ def main():
         shutil.rmtree(os.path.join(desktop.root.encode(), b"Mine filer, \xc3\xa6\xc3\xb8\xc3\xa5"))
         check(result.returncode == 0, "orvendel (cold start) returned 0 (%d, %r)" % (
             result.returncode, result.stderr))
-        message = save_and_read(desktop, client, "Installasjonslogg", windows, drafts, "orvendel")
-        compare(message, client, "Installasjonslogg", body, files, "orvendel")
+        message = save_and_read(desktop, client, INSTALL_LOG_SUBJECT, windows, drafts, "orvendel",
+                                files)
+        compare(message, client, INSTALL_LOG_SUBJECT, body, files, "orvendel")
 
         # The client is running: Tessmar with one hostile name at a time.
         folder = os.path.join(desktop.root.encode(), b"callers")
@@ -613,12 +654,15 @@ def main():
             what = "tessmar %r" % raw
             check(result.returncode == 0, "%s (client running) returned 0 (%r)" % (
                 what, result.stdout + result.stderr))
-            message = save_and_read(desktop, client, "Quendrel", windows, drafts, what)
-            compare(message, client, "Quendrel", body, [(shown, content)], what)
+            message = save_and_read(desktop, client, LOG_FILE_SUBJECT, windows, drafts, what,
+                                    [(shown, content)])
+            compare(message, client, LOG_FILE_SUBJECT, body, [(shown, content)], what)
 
         # Cold again, now through Tessmar: the client is stopped first (the
         # display and the bus stay).
         desktop.stop_marked(but={p.pid for p in desktop.processes})
+        if hasattr(client, "forget_session"):
+            client.forget_session()
         raw, shown = HOSTILE[0]
         path = os.path.join(folder, raw)
         content = b"kald start\n" + bytes(range(256))
@@ -630,8 +674,9 @@ def main():
         what = "tessmar %r (cold start)" % raw
         check(result.returncode == 0, "%s returned 0 (%r)" % (what, result.stdout + result.stderr))
         windows = set()
-        message = save_and_read(desktop, client, "Quendrel", windows, drafts, what)
-        compare(message, client, "Quendrel", body, [(shown, content)], what)
+        message = save_and_read(desktop, client, LOG_FILE_SUBJECT, windows, drafts, what,
+                                [(shown, content)])
+        compare(message, client, LOG_FILE_SUBJECT, body, [(shown, content)], what)
     finally:
         desktop.stop()
     print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))

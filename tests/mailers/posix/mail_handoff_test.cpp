@@ -1,5 +1,6 @@
 // The hand-off to a mailto: handler the mailers do not know, through the
 // desktop's xdg-email: what reaches it, and the notice when there is none.
+#include "expected_body.h"
 #include "mailers/mail_handoff.h"
 #include "recording_composer.h"
 
@@ -106,7 +107,7 @@ TEST(MailHandoffFailingComposer, IsNoClientAndRebinds) {
         ASSERT_EQ(mailers::bindMailClient(&binding), 0);
         testing::internal::CaptureStderr();
         EXPECT_EQ(mailers::handOffMessage(&binding, "Emne", "Tekst\n", nullptr, 0), -1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Error] Finner ikke e-postprogram\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), noMailClientNotice());
         EXPECT_EQ(binding.client, nullptr);
     }
     EXPECT_EQ(composer.calls().size(), 2u);
@@ -123,7 +124,7 @@ TEST(MailHandoffWithoutComposer, ShowsTheNoticeAndFails) {
     std::string notice = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, -1);
     EXPECT_EQ(binding.client, nullptr);
-    EXPECT_EQ(notice, "[Error] Finner ikke e-postprogram\n");
+    EXPECT_EQ(notice, noMailClientNotice());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Which mail client gets the message, how, and when there is none: a
 // desktop of the test's own (an xdg-mime that names a desktop entry, the
 // entry, the client's program) with clients that record what they are given.
+#include "expected_body.h"
+#include "hand_off.h"
 #include "mail_handler.h"
 #include "mailers/mail_handoff.h"
 #include "recording_composer.h"
@@ -89,27 +91,6 @@ class Desktop : public ::testing::Test {
             result.push_back(args);
         }
         return result;
-    }
-    // One hand-off through the mailers' own steps: bind's status, then the
-    // hand-off's (not run when bind failed), and what went to standard error.
-    struct Outcome {
-        int bind, handOff;
-        std::string errors;
-    };
-    Outcome mail(const std::vector<std::string>& paths) {
-        std::vector<MapiFileDesc> records(paths.size());
-        for (size_t i = 0; i < paths.size(); ++i) {
-            records[i].nPosition = 0xFFFFFFFF;
-            records[i].lpszPathName = const_cast<char*>(paths[i].c_str());
-        }
-        testing::internal::CaptureStderr();
-        mailers::MailClientBinding binding = {};
-        Outcome outcome = {mailers::bindMailClient(&binding), 1, ""};
-        if (outcome.bind == 0)
-            outcome.handOff = mailers::handOffMessage(&binding, "Emne", "Linje\n", records.data(),
-                                                      static_cast<int>(records.size()));
-        outcome.errors = testing::internal::GetCapturedStderr();
-        return outcome;
     }
 };
 
@@ -263,7 +244,7 @@ std::vector<std::string> filesOf(const std::string& client, const Args& args,
     return paths;
 }
 
-const char kNotice[] = "[Error] Finner ikke e-postprogram\n";
+const std::string kNotice = noMailClientNotice();
 
 // The fields a client got besides its files, name=value.
 std::set<std::string> otherFields(const std::multimap<std::string, std::string>& texts) {
@@ -610,7 +591,7 @@ TEST_F(Desktop, HandOffTable) {
         handler("");
         setPath(bin + ":" + composer.binDir());
         row.arrange();
-        Outcome outcome = mail(row.files);
+        HandOffOutcome outcome = handOffFiles(row.files);
         EXPECT_EQ(outcome.bind, row.bind);
         EXPECT_EQ(outcome.handOff, row.handOff);
         EXPECT_EQ(outcome.errors, row.notice ? kNotice : "");
@@ -694,7 +675,7 @@ TEST_F(Desktop, OutboxKeepsAWeek) {
     handler("other.desktop");
     entry("other.desktop", "other-mailer %u");
     executable(bin + "/other-mailer", "#!/bin/sh\nexit 0\n");
-    Outcome outcome = mail({"/etc/hostname"});
+    HandOffOutcome outcome = handOffFiles({"/etc/hostname"});
     ASSERT_EQ(outcome.handOff, 0);
     EXPECT_FALSE(fs::exists(outbox + "/eight-days"));
     EXPECT_TRUE(fs::exists(outbox + "/six-days/1/old.log"));

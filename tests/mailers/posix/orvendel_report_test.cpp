@@ -30,8 +30,8 @@ TEST(OrvendelReport, LongInstallDirIsCutAndAllLinesKept) {
         ASSERT_EQ(composer.calls().size(), 1u);
         ASSERT_GE(composer.calls()[0].size(), 5u);
         std::string body = composer.calls()[0][4];
-        EXPECT_EQ(body, "Installasjonskatalog: " + directory.substr(0, c.shown) + "\n" +
-                            machineDescriptionUtf8() + "0 installasjonslogger funnet\n")
+        EXPECT_EQ(body, installDirLine(directory.substr(0, c.shown)) + machineDescriptionUtf8() +
+                            logCountLine(0))
             << "directory of " << c.length;
     }
     fake::registry() = fake::Registry();

@@ -1,6 +1,7 @@
 // The program end to end: its own directory tree searched, the report, the
 // composer's arguments and the exit status.
 #include "expected_body.h"
+#include "mailers/report_text.h"
 #include "recording_composer.h"
 #include "run_program.h"
 
@@ -51,12 +52,11 @@ TEST_F(Orvendel, MailsTheLogsOfItsOwnTree) {
 
     ASSERT_EQ(runProgram({program + "/orvendel"}, errors), 0) << readFile(errors);
     ASSERT_EQ(composer.calls().size(), 1u);
-    EXPECT_EQ(composer.calls()[0],
-              (Args{"--utf8", "--subject", "Installasjonslogg", "--body",
-                    "Installasjonskatalog: Ukjent\n" + machineDescriptionUtf8() +
-                        "3 installasjonslogger funnet\n",
-                    "--attach", staged(content), "--attach", staged(java), "--attach",
-                    staged(cardReader)}));
+    EXPECT_EQ(
+        composer.calls()[0],
+        (Args{"--utf8", "--subject", mailers::kInstallLogSubject, "--body",
+              unknownInstallDirLine() + machineDescriptionUtf8() + logCountLine(3), "--attach",
+              staged(content), "--attach", staged(java), "--attach", staged(cardReader)}));
 }
 
 TEST_F(Orvendel, NoLogFound) {
@@ -64,8 +64,8 @@ TEST_F(Orvendel, NoLogFound) {
     ASSERT_EQ(runProgram({program + "/orvendel"}, errors), 0) << readFile(errors);
     ASSERT_EQ(composer.calls().size(), 1u);
     ASSERT_EQ(composer.calls()[0].size(), 5u) << "no attachment expected";
-    EXPECT_EQ(composer.calls()[0][4], "Installasjonskatalog: Ukjent\n" + machineDescriptionUtf8() +
-                                          "0 installasjonslogger funnet\n");
+    EXPECT_EQ(composer.calls()[0][4],
+              unknownInstallDirLine() + machineDescriptionUtf8() + logCountLine(0));
 }
 
 // Without a composer: the notice, status -1 (255), and no directory is
@@ -84,7 +84,7 @@ TEST_F(Orvendel, WithoutComposerNoticeAndNoSearch) {
     {
         ScopedEnv noComposer("PATH", composer.workDir().c_str());
         EXPECT_EQ(runProgram(traced, errors), 255);
-        EXPECT_EQ(readFile(errors), "[Error] Finner ikke e-postprogram\n");
+        EXPECT_EQ(readFile(errors), noMailClientNotice());
         EXPECT_EQ(readFile(trace).find("getdents"), std::string::npos) << readFile(trace);
         EXPECT_TRUE(composer.calls().empty());
     }

@@ -4,6 +4,7 @@
 // gives the client every readable file, staged in a folder of the user's
 // alone, or fails with the notice; nothing planted is followed or removed.
 #include "mailers/mail_handoff.h"
+#include "expected_body.h"
 #include "hand_off.h"
 #include "recording_composer.h"
 
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kNotice[] = "[Error] Finner ikke e-postprogram\n";
+const std::string kNotice = noMailClientNotice();
 constexpr uid_t kOtherUser = 65534;
 
 void aged(const std::string& folder, int days) {

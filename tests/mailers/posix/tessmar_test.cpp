@@ -1,6 +1,7 @@
 // The library through dlopen, as a host loads it: its one export, the
 // message it hands on, and the failure without a composer.
 #include "expected_body.h"
+#include "mailers/report_text.h"
 #include "recording_composer.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,8 @@ class Tessmar : public ::testing::Test {
     }
 
     Args message(const std::string& attached) {
-        Args args{"--utf8", "--subject", "Quendrel", "--body", machineDescriptionUtf8()};
+        Args args{"--utf8", "--subject", mailers::kLogFileSubject, "--body",
+                  machineDescriptionUtf8()};
         if (!attached.empty())
             args.insert(args.end(), {"--attach", staged(attached)});
         return args;
@@ -70,7 +72,7 @@ TEST_F(Tessmar, ComposerFailureIsNoClient) {
     ScopedEnv path("PATH", composer.binDir().c_str());
     testing::internal::CaptureStderr();
     EXPECT_EQ(tessmar("/etc/hostname"), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Error] Finner ikke e-postprogram\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), noMailClientNotice());
     EXPECT_EQ(composer.calls().size(), 1u);
 }
 
@@ -89,7 +91,7 @@ TEST_F(Tessmar, WithoutComposerNoticeAndFailure) {
     for (int call = 0; call < 2; ++call) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(tessmar("/etc/hostname"), -1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Error] Finner ikke e-postprogram\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), noMailClientNotice());
     }
 }
 

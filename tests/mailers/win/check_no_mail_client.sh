@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Without a mail library both mailers show the box "Finner ikke
-# e-postprogram" / "Error", style 0x10, owned by no window (headless Wine
-# returns from MessageBoxA at once; the relay trace shows the call), fail
-# with -1, and the program makes no log search (no FindFirstFileA in the
-# trace; with the recording library the same run does search).
+# Without a mail library both mailers show the box with the notice and
+# caption of their table (printed by mailers_text), style 0x10, owned by
+# no window (headless Wine returns from MessageBoxA at once; the relay
+# trace shows the call), fail with -1, and the program makes no log search
+# (no FindFirstFileA in the trace; with the recording library the same run
+# does search).
 # Usage: check_no_mail_client.sh WINE_RUN BIN_DIR TEST_DIR
 set -euo pipefail
 wine_run=$1 bin=$2 tests=$3
@@ -16,7 +17,11 @@ check() {
     local what=$1; shift
     if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi
 }
-box='Call user32\.MessageBoxA\(00000000,[0-9a-f]+ "Finner ikke e-postprogram",[0-9a-f]+ "Error",00000010\)'
+# A text of the table, as a literal part of an extended regular expression.
+text() { "$wine_run" "$tests/mailers_text.exe" "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g'; }
+notice=$(text notice) caption=$(text caption)
+check "the table's notice and caption were read" test -n "$notice" -a -n "$caption"
+box="Call user32\\.MessageBoxA\\(00000000,[0-9a-f]+ \"$notice\",[0-9a-f]+ \"$caption\",00000010\\)"
 
 cp "$bin/Orvendel.exe" "$work/prog/"
 echo logg >"$work/prog/Java.log"

@@ -2,10 +2,12 @@
 // made here, the recording MAPI32.DLL beside a copy of the program, and the
 // record of what MAPISendMail was given compared byte for byte.
 #include "machine_description_text.h"
+#include "mailers/report_text.h"
 #include "wine_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,15 +40,18 @@ class OrvendelWine : public ::testing::Test {
     RunResult run() { return runWithRecord("\"" + program + "\\Orvendel.exe\"", program, record); }
 
     static std::string body(const std::string& directory, int count) {
-        return "Installasjonskatalog: " + directory + "\n" + machineDescription() +
-               std::to_string(count) + " installasjonslogger funnet\n";
+        char first[1200], last[100];
+        std::snprintf(first, sizeof first, mailers::kInstallDirLine,
+                      static_cast<int>(directory.size()), directory.c_str());
+        std::snprintf(last, sizeof last, mailers::kLogCountLine, count);
+        return first + machineDescription() + last;
     }
     static std::string mailed(const std::string& body, const std::vector<std::string>& files) {
-        return "load\n" + sendRecord("Installasjonslogg", body, files) + "unload\n";
+        return "load\n" + sendRecord(mailers::kInstallLogSubject, body, files) + "unload\n";
     }
 };
 
-// No entry: line 1 reads "Ukjent" and the program's own tree is searched;
+// No entry: line 1 gives the unknown folder text and the program's own tree is searched;
 // the records follow the order of the log names, not of the tree.
 TEST_F(OrvendelWine, NoInstallEntrySearchesItsOwnTree) {
     withMailLibrary();
@@ -54,7 +59,7 @@ TEST_F(OrvendelWine, NoInstallEntrySearchesItsOwnTree) {
     std::string content = log(program + "\\sub\\Smartkortinnhold.txt");
     RunResult result = run();
     EXPECT_EQ(result.exitCode, 0u);
-    EXPECT_EQ(readFile(record), mailed(body("Ukjent", 2), {content, java}));
+    EXPECT_EQ(readFile(record), mailed(body(mailers::kUnknownInstallDir, 2), {content, java}));
 }
 
 // All four in the installation tree; a copy in the program's tree loses.

@@ -1,6 +1,7 @@
 // Tessmar.dll under Wine through a host that calls it as the application
 // does, with the recording MAPI32.DLL beside the host.
 #include "machine_description_text.h"
+#include "mailers/report_text.h"
 #include "wine_support.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ class TessmarWine : public ::testing::Test {
         return runWithRecord("\"" + host + "\\tessmar_host.exe\" " + arguments, host, record);
     }
     static std::string mailed(const std::string& path) {
-        return "load\n" + sendRecord("Quendrel", machineDescription(), {path}) + "unload\n";
+        return "load\n" + sendRecord(mailers::kLogFileSubject, machineDescription(), {path}) +
+               "unload\n";
     }
 };
 

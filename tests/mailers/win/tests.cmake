@@ -37,14 +37,12 @@ foreach(test mailers_orvendel_wine mailers_tessmar_wine mailers_resources_wine)
 endforeach()
 
 # Checks run on the build machine over the built files.
-add_test(NAME mailers_pe_facts
+kit_script_test(NAME mailers_pe_facts
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win/check_pe.sh i686-w64-mingw32-objdump
-            ${CMAKE_BINARY_DIR}/bin)
-add_test(NAME mailers_no_mail_client_wine
+            ${CMAKE_BINARY_DIR}/bin
+    LABELS mailers)
+kit_script_test(NAME mailers_no_mail_client_wine
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win/check_no_mail_client.sh
-            ${CMAKE_SOURCE_DIR}/tools/wine-run.sh ${CMAKE_BINARY_DIR}/bin ${here})
-set_tests_properties(mailers_pe_facts mailers_no_mail_client_wine PROPERTIES LABELS mailers)
-set_tests_properties(mailers_no_mail_client_wine PROPERTIES TIMEOUT 600
-    ENVIRONMENT "WINEPREFIX=${KIT_WINEPREFIX};KIT_BINARY_DIR=${CMAKE_BINARY_DIR}")
-kit_wine_fixture(mailers_no_mail_client_wine)
+            ${CMAKE_SOURCE_DIR}/tools/wine-run.sh ${CMAKE_BINARY_DIR}/bin ${here}
+    LABELS mailers TIMEOUT 600 WINE)
 kit_wine_desktop_lock(mailers_no_mail_client_wine)
