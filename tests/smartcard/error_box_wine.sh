@@ -2,12 +2,14 @@
 # Shows error boxes from a Windows host under Wine with the relay trace on
 # (headless Wine's MessageBoxA returns at once) and checks each traced
 # MessageBoxA call: no owner, the text that TEXT_TOOL error --no-box CODE
-# prints (the library's own table), the caption, style 0x10.
+# prints (the library's own table), the caption that TEXT_TOOL error
+# --caption prints, style 0x10.
 #   error_box_wine.sh HOST_EXE TEXT_TOOL_EXE
 set -euo pipefail
 host=$1 text_tool=$2
-caption='Smart card error' # as error_text_test has it
 : "${KIT_SOURCE_DIR:?}"
+caption=$("$KIT_SOURCE_DIR/tools/wine-run.sh" "$text_tool" error --caption 2>/dev/null | tr -d '\r')
+[ -n "$caption" ] || { echo "no caption from $text_tool" >&2; exit 1; }
 
 # The host's MessageBoxA calls, one a line, without thread id, addresses
 # and return address.

@@ -207,6 +207,10 @@ int timeCommand(const Args& args) {
 
 int errorCommand(const Args& args) {
     Args rest(args);
+    if (flagOption(rest, "--caption")) { // the box's caption, from the same table
+        std::printf("%s\n", kvarsel::kErrorCaption);
+        return 0;
+    }
     bool box = !flagOption(rest, "--no-box");
     unsigned long code = 0;
     if (rest.size() != 1 || !parseNumber(rest[0], code)) {

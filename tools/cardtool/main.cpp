@@ -11,6 +11,7 @@
 //                                          and transmit times (the command
 //                                          may be written in several words)
 //   cardtool error [--no-box] CODE         a status's text and error box
+//   cardtool error --caption               the error box's caption
 //   cardtool --version                     the kit's version
 // Without --reader the first reader that holds a card is used.
 #include "commands.h"
@@ -28,7 +29,7 @@ const Command commands[] = {
     {"wait", "[--timeout MS]", waitCommand},
     {"notify", "insert|remove [--timeout MS]", notifyCommand},
     {"time", "[--reader N] [--count N] APDU", timeCommand},
-    {"error", "[--no-box] CODE", errorCommand},
+    {"error", "[--no-box] CODE | --caption", errorCommand},
 };
 
 int usage() {

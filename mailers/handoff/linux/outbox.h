@@ -24,8 +24,6 @@ struct NamePolicy {
 };
 // Names that travel as arguments of their own or percent-encoded.
 constexpr NamePolicy kPlainNames = {""};
-// Names that a shell script reads as text with escapes (xdg-email).
-constexpr NamePolicy kShellNames = {"\\"};
 
 struct StagedFile {
     std::string path; // the copy
