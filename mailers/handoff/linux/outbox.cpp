@@ -3,6 +3,7 @@
 #include "platform/cp1252.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -235,6 +236,10 @@ bool stageInto(int parent, const std::string& parentPath, const std::vector<Sour
     std::vector<StagedFile> made;
     bool ok = true;
     for (const Source& source : sources) {
+        if (path.size() + 1 + source.name.size() >= PATH_MAX) {
+            ok = false; // a path no client could open
+            break;
+        }
         int out = openat(folder.fd(), source.name.c_str(),
                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (out < 0) {

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -306,6 +307,23 @@ TEST(OutboxAllOrNothing, EveryReadableFileArrives) {
     EXPECT_EQ(names[3], longName);
     // Shortened before the suffix, by whole characters.
     EXPECT_EQ(names[4], longName.substr(0, 50 + 198) + "-2.log");
+}
+
+// A cache so deep that a copy's path would pass what a path may hold: no
+// client could open it there, so the copies go to the fallback folder.
+TEST(OutboxAllOrNothing, CopiesHavePathsClientsCanOpen) {
+    std::vector<Row> rows = {
+        {"a cache whose copies' paths are too long",
+         [](Machine& m) {
+             std::string deep = m.composer.workDir() + "/deep";
+             while (deep.size() < PATH_MAX - 30) // room for the cache's own folders
+                 deep += "/" + std::string(std::min<size_t>(200, PATH_MAX - 31 - deep.size()), 'd');
+             fs::create_directories(deep);
+             m.noCache = std::make_unique<ScopedEnv>("XDG_CACHE_HOME", deep.c_str());
+         },
+         false},
+    };
+    runRows(rows, {});
 }
 
 // A cache that is full: the copies go to the fallback folder, whole.
