@@ -397,6 +397,7 @@ DetachedStart startDetached(const std::vector<std::string>& argv, int waitMs, in
     if (!startWatched(argv, Mode::Detached, waitMs, &w))
         return {DetachedStart::NotStarted, -1};
     long long deadline = millisecondsNow() + waitMs + 1000;
+    bool reportEnded = false;
     while (!answered(w.answer)) {
         long long left = deadline - millisecondsNow();
         if (left <= 0)
@@ -404,13 +405,17 @@ DetachedStart startDetached(const std::vector<std::string>& argv, int waitMs, in
         struct pollfd fds[2] = {{w.report, POLLIN, 0}, {readyFd, POLLIN, 0}};
         if (poll(fds, 2, static_cast<int>(left)) <= 0)
             continue;
-        if (fds[0].revents && !readReport(&w))
+        if (fds[0].revents && !readReport(&w)) {
+            reportEnded = true;
             break;
+        }
         if (readyFd >= 0 && fds[1].revents && !answered(w.answer) && settled())
             break;
     }
     finishWatched(&w);
-    if (w.answer == "N")
+    // A watcher that ended without a word (it could not keep its report
+    // pipe, or was killed) leaves the program's fate unknown: not started.
+    if (w.answer == "N" || (reportEnded && !answered(w.answer)))
         return {DetachedStart::NotStarted, -1};
     if (w.answer.size() == 2 || w.answer == "S")
         return {DetachedStart::Exited, statusOf(w.answer)};

@@ -41,8 +41,9 @@ class OpenWatch {
         fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         for (const StagedFile& file : files) {
             int wd = fd_ >= 0 ? inotify_add_watch(fd_, file.path.c_str(), IN_OPEN) : -1;
-            if (wd < 0) { // cannot tell: wait for the command or the time
-                close();
+            if (wd < 0) { // cannot tell: wait for the command or the time,
+                close();  // and never take the copies as opened
+                blind_ = true;
                 return;
             }
             pending_.insert(wd);
@@ -77,7 +78,7 @@ class OpenWatch {
                 p += sizeof(inotify_event) + event->len;
             }
         }
-        return pending_.empty();
+        return !blind_ && pending_.empty();
     }
 
   private:
@@ -87,6 +88,7 @@ class OpenWatch {
         fd_ = -1;
     }
     int fd_ = -1;
+    bool blind_ = false; // the opening of the copies cannot be seen
     std::set<int> pending_;
 };
 

@@ -41,9 +41,9 @@ struct Outbox {
 // window still opens, as on Windows). Any other failure -- a full or
 // foreign cache, a name the file system refuses, a path longer than a
 // client can open -- makes the copies again in the fallback folder; when
-// that fails too nothing is kept and the outbox is not complete. No folder is made when there is nothing to copy.
-// Names: see stagedName; a name that repeats within the hand-off gets
-// "-2", "-3", ... before its extension.
+// that fails too nothing is kept and the outbox is not complete. No folder
+// is made when there is nothing to copy. Names: see stagedName; a name that
+// repeats within the hand-off gets "-2", "-3", ... before its extension.
 Outbox stageAttachments(const std::vector<std::string>& paths, const NamePolicy& names);
 
 // Removes hand-off folders in the cache's outbox last changed more than

@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -322,6 +323,26 @@ TEST_F(Host, ReadingAnAnswerIsBounded) {
         EXPECT_LT(took, row.under);
         EXPECT_FALSE(lingering) << "the helper was left running past its limit";
     }
+}
+
+// A host at its descriptor limit: the watcher cannot keep its report pipe,
+// so nothing tells how the program went. That is no success.
+TEST_F(Host, ALostReportIsNoSuccess) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int fd = 3; fd < 1024; ++fd)
+            close(fd);
+        struct rlimit limit = {7, 7}; // the four pipe ends fit, nothing above
+        setrlimit(RLIMIT_NOFILE, &limit);
+        platform::DetachedStart start =
+            platform::startDetached({"/bin/true"}, 2000, -1, [] { return false; });
+        _exit(start.outcome == platform::DetachedStart::NotStarted ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a start that could not report counted as running";
 }
 
 } // namespace
