@@ -23,7 +23,7 @@ done
 while IFS= read -r f; do files+=("$f"); done < <(find platform/include -name '*.h' \
     ! -name process.h ! -name cp1252.h)
 headers='mutex|shared_mutex|thread|condition_variable|future|atomic|set|map|unordered_set|unordered_map|vector|list|forward_list|deque|queue|stack|string|sstream|iostream|fstream|functional|memory|typeinfo|exception|stdexcept|algorithm'
-# An empty exception specification, throw(), throws nothing: the header
+# An empty throw() list means the function throws nothing: the header
 # spells noexcept so for compilers before C++11.
 pattern="^\s*#\s*include\s*<($headers)>|\b(try|catch|typeid|dynamic_cast|thread_local)\b|\bthrow\s*([^( ]|\(\s*[^) ]|$)|std::(string|vector|map|multiset|set|list|deque|mutex|thread|condition_variable|function|unique_ptr|shared_ptr|lock_guard|unique_lock)\b"
 # Comment lines are left out.

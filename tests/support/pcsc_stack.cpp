@@ -1,5 +1,7 @@
 #include "pcsc_stack.h"
 
+#include "linux/folder_wait.h"
+
 #include <PCSC/winscard.h>
 
 #include <cerrno>
@@ -359,13 +361,9 @@ size_t PcscStack::logCount(const std::string& text) const {
 }
 
 bool PcscStack::waitForLog(const std::string& text, size_t count, int timeoutMs) const {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (logCount(text) < count) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // polls the file
-    }
-    return true;
+    return test_support::waitInFolder(
+        logFile_.substr(0, logFile_.rfind('/')), [&] { return logCount(text) >= count; },
+        timeoutMs);
 }
 
 bool PcscStack::waitForCard(int slot, bool present, int timeoutMs) {

@@ -5,6 +5,7 @@
 #include "mailers/mail_handoff.h"
 #include "platform/process.h"
 #include "hand_off.h"
+#include "linux/folder_wait.h"
 #include "recording_composer.h"
 #include "route_needs.h"
 
@@ -40,9 +41,8 @@ long long msSince(std::chrono::steady_clock::time_point start) {
 
 // Waits (bounded) until the file exists.
 bool appears(const std::string& file) {
-    for (int i = 0; i < 500 && !fs::exists(file); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return fs::exists(file);
+    return test_support::waitInFolder(
+        fs::path(file).parent_path().string(), [&] { return fs::exists(file); }, 5000);
 }
 
 // Stops the processes whose numbers the file lists, one a line.
@@ -156,8 +156,9 @@ TEST_F(Host, AnySigchldHandling) {
         std::vector<std::vector<std::string>> made = composer.calls();
         calls += sent.handOff == 0 ? 1 : 0;
         EXPECT_EQ(made.size(), calls);
-        if (!made.empty())
+        if (!made.empty()) {
             EXPECT_EQ(made.back().back(), staged(file));
+        }
 
         fs::remove(records);
         handler(false);
@@ -277,8 +278,8 @@ TEST_F(Host, EightThreadsAtOnce) {
                 found.insert(readFile(e.path().string()));
         return found;
     };
-    for (int i = 0; i < 500 && kept().size() < files.size(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test_support::waitInFolder(
+        got, [&] { return kept().size() >= files.size(); }, 5000);
     std::multiset<std::string> arrived = kept();
     std::multiset<std::string> expected;
     for (size_t i = 0; i < files.size(); ++i) {
