@@ -270,16 +270,21 @@ class ClawsMail:
     # Its drafts carry a file name between quotes as it is, a backslash or
     # quote unescaped: read as written.
     raw_names = True
+    profile = ".claws-mail"
+    entry = ("kit-claws.desktop", "claws-mail %u")
 
     def __init__(self, desktop):
-        self.config = os.path.join(desktop.home, ".claws-mail")
+        self.config = os.path.join(desktop.home, self.profile)
         self.mail = os.path.join(desktop.home, "Mail")
         mh_folder(self.config, self.mail, "accountrc")
+        self.settings()
+        desktop.handler(*self.entry)
+
+    def settings(self):
         # No spell checker is installed: its alert would stand in the way.
         with open(os.path.join(self.config, "clawsrc"), "w") as rc:
             rc.write("[Common]\nenable_aspell=0\ncheck_while_typing=0\nlinewrap_auto=0\n"
                      "linewrap_pastes=0\n")
-        desktop.handler("kit-claws.desktop", "claws-mail %u")
 
     def window(self, subject):
         return "^%s - Compose message$" % subject
@@ -348,12 +353,11 @@ class Sylpheed(ClawsMail):
     name = "sylpheed"
     # It attaches a .txt file as text, up to its first NUL byte.
     text_as_text = True
+    profile = ".sylpheed-2.0"
+    entry = ("kit-sylpheed.desktop", "sylpheed %u")
 
-    def __init__(self, desktop):
-        self.config = os.path.join(desktop.home, ".sylpheed-2.0")
-        self.mail = os.path.join(desktop.home, "Mail")
-        mh_folder(self.config, self.mail, "accountrc")
-        desktop.handler("kit-sylpheed.desktop", "sylpheed %u")
+    def settings(self):
+        pass
 
     def window(self, subject):
         return "^%s - Compose$" % subject
