@@ -126,10 +126,6 @@ Args xdgEmail(const ComposeRequest& request) {
     return args;
 }
 
-// Names for a command line that another program parses as text: only
-// what no list, link or shell reads as more than a name.
-constexpr NamePolicy kPortableNames = {"\\'\"`$,;=&|<>?#%*!(){}[]^~"};
-
 const MailRoute kRoutes[] = {
     {MailClientKind::Thunderbird,
      {"thunderbird", "icedove", "mozilla-thunderbird"},
