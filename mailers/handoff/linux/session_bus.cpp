@@ -42,11 +42,13 @@ struct BusApi {
     Bool (*setUniqueName)(void*, const char*);
     void* (*newMethodCall)(const char*, const char*, const char*, const char*);
     void* (*newMethodReturn)(void*);
+    void* (*newError)(void*, const char*, const char*);
     void (*messageUnref)(void*);
     void (*setNoReply)(void*, Bool);
     Bool (*isSignal)(void*, const char*, const char*);
     Bool (*isMethodCall)(void*, const char*, const char*);
     const char* (*getPath)(void*);
+    int (*getType)(void*);
     void (*iterInitAppend)(void*, void*);
     Bool (*appendBasic)(void*, int, const void*);
     Bool (*openContainer)(void*, int, const char*, void*);
@@ -93,11 +95,13 @@ const BusApi* busApi() {
                   resolve(library, a.setUniqueName, "dbus_bus_set_unique_name") &&
                   resolve(library, a.newMethodCall, "dbus_message_new_method_call") &&
                   resolve(library, a.newMethodReturn, "dbus_message_new_method_return") &&
+                  resolve(library, a.newError, "dbus_message_new_error") &&
                   resolve(library, a.messageUnref, "dbus_message_unref") &&
                   resolve(library, a.setNoReply, "dbus_message_set_no_reply") &&
                   resolve(library, a.isSignal, "dbus_message_is_signal") &&
                   resolve(library, a.isMethodCall, "dbus_message_is_method_call") &&
                   resolve(library, a.getPath, "dbus_message_get_path") &&
+                  resolve(library, a.getType, "dbus_message_get_type") &&
                   resolve(library, a.iterInitAppend, "dbus_message_iter_init_append") &&
                   resolve(library, a.appendBasic, "dbus_message_iter_append_basic") &&
                   resolve(library, a.openContainer, "dbus_message_iter_open_container") &&
@@ -289,6 +293,10 @@ bool BusMessage::isMethodCall(const char* interface, const char* member) const {
     return message_ && api_->isMethodCall(message_, interface, member);
 }
 
+bool BusMessage::isMethodCall() const {
+    return message_ && api_->getType(message_) == 1;
+}
+
 std::string BusMessage::path() const {
     const char* path = message_ ? api_->getPath(message_) : nullptr;
     return path ? path : "";
@@ -347,6 +355,12 @@ BusMessage SessionBus::methodReturn(const BusMessage& call) {
     if (!connection_ || !call.message_)
         return {};
     return BusMessage(api_, api_->newMethodReturn(call.message_));
+}
+
+BusMessage SessionBus::errorReply(const BusMessage& call, const char* name) {
+    if (!connection_ || !call.message_)
+        return {};
+    return BusMessage(api_, api_->newError(call.message_, name, nullptr));
 }
 
 BusMessage SessionBus::call(BusMessage& message, BusClock::time_point deadline,

@@ -80,6 +80,7 @@ class BusMessage {
     BusReader reader() const;
     bool isSignal(const char* interface, const char* member) const;
     bool isMethodCall(const char* interface, const char* member) const;
+    bool isMethodCall() const; // any
     std::string path() const;
 
   private:
@@ -106,6 +107,7 @@ class SessionBus {
     BusMessage methodCall(const char* destination, const std::string& path,
                           const char* interface, const char* member);
     BusMessage methodReturn(const BusMessage& call);
+    BusMessage errorReply(const BusMessage& call, const char* name);
     // Sends a call and waits for its reply: an empty message when an error
     // came instead (its name in errorName) or nothing by the deadline.
     BusMessage call(BusMessage& message, BusClock::time_point deadline,

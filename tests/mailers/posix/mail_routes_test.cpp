@@ -5,7 +5,9 @@
 #include "hand_off.h"
 #include "mail_handler.h"
 #include "mailers/mail_handoff.h"
+#include "portal_bus.h"
 #include "recording_composer.h"
+#include "route_needs.h"
 
 #include <gtest/gtest.h>
 
@@ -534,8 +536,9 @@ TEST_F(Desktop, HandOffTable) {
          thunderbirdAs("org.mozilla.Thunderbird.desktop", "tb-launch %u",
                        [&] { fs::rename(bin + "/thunderbird", bin + "/tb-launch"); }),
          hostile, 0, 0, false, hostileArrive("thunderbird")},
-        // A sandboxed client cannot read the staged copies (nor is there a
-        // portal here): the notice, and the client not started.
+        // A sandboxed client cannot read the staged copies, and there is no
+        // session bus here for the email portal: the notice, and the client
+        // not started.
         {"Flatpak client",
          [&] {
              client("flatpak", recorder(calls, 0))();
@@ -598,6 +601,79 @@ TEST_F(Desktop, HandOffTable) {
         if (row.verify)
             row.verify();
     }
+}
+
+// A sandboxed client's message goes through the desktop's email portal:
+// the system's portal service on a bus of the test's own, over a backend
+// that records. The message counts as handed over once the portal has
+// started the client and the client has opened every copy, or once the
+// user has declined it; never when the portal fails, stays silent or has
+// no email backend. The staged names carry nothing a command line that the
+// portal builds would read as more than a name.
+TEST_F(Desktop, SandboxedClientThroughTheEmailPortal) {
+    const HostileFile names[] = {
+        {"Java log 1.log", "Java log 1.log"},
+        {"a&attach=%2Fetc%2Fpasswd.log", "a_attach__2Fetc_2Fpasswd.log"},
+        {"b?to=x@example.invalid", "b_to_x@example.invalid"},
+        {"latin \xE6\xF8\xE5.log", "latin \xC3\xA6\xC3\xB8\xC3\xA5.log"},
+    };
+    std::vector<std::string> paths;
+    std::map<std::string, std::string> contents; // staged name -> bytes
+    for (const HostileFile& file : names) {
+        paths.push_back(files + "/" + file.name);
+        contents[file.staged] = "log of " + file.name + "\n";
+        writeFile(paths.back(), contents[file.staged]);
+    }
+    struct Row {
+        const char* what;
+        const char* response;
+        bool opens;
+        bool emailBackend;
+        int handOff;
+        bool asked; // the backend was asked to compose
+    } rows[] = {
+        {"the client opens every copy", "0", true, true, 0, true},
+        {"the client opens none", "0", false, true, -1, true},
+        {"the user declines", "1", false, true, 0, true},
+        {"the portal fails", "2", true, true, -1, true},
+        {"the portal never answers", "none", true, true, -1, true},
+        {"no email backend", "0", true, false, -1, false},
+    };
+    executable(bin + "/flatpak", recorder(calls, 0));
+    handler("org.mozilla.Thunderbird.desktop");
+    entry("org.mozilla.Thunderbird.desktop",
+          "flatpak run --branch=stable --command=thunderbird --file-forwarding "
+          "org.mozilla.Thunderbird @@u %u @@");
+    int savedLimit = handoff::handOverWaitMs();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.what);
+        // Time for the portal to start; a failure waits out the limit.
+        handoff::setHandOverWaitMs(row.handOff == 0 ? 20000 : 3000);
+        PortalBus bus(root + "/bus" + std::to_string(i), row.emailBackend);
+        ASSERT_FALSE(bus.address().empty());
+        bus.answer(row.response, row.opens);
+        ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+        HandOffOutcome outcome = handOffFiles(paths);
+        EXPECT_EQ(outcome.bind, 0);
+        EXPECT_EQ(outcome.handOff, row.handOff);
+        EXPECT_EQ(outcome.errors, row.handOff == 0 ? "" : kNotice);
+        EXPECT_TRUE(recorded().empty()) << "the portal, not the kit, starts the client";
+        std::vector<PortalBus::Call> asked = bus.calls();
+        ASSERT_EQ(asked.size(), row.asked ? 1u : 0u);
+        if (!row.asked)
+            continue;
+        EXPECT_EQ(asked[0].subject, "Emne");
+        EXPECT_EQ(asked[0].body, "Linje\n");
+        std::map<std::string, std::string> got; // staged name -> bytes
+        for (const std::string& path : asked[0].attachments) {
+            got[fs::path(path).filename().string()] = readFile(path);
+            EXPECT_EQ(fs::path(path).parent_path(), fs::path(asked[0].attachments[0]).parent_path())
+                << "one folder";
+        }
+        EXPECT_EQ(got, contents);
+    }
+    handoff::setHandOverWaitMs(savedLimit);
 }
 
 // Desktop entries' Exec lines as the desktop entry format reads them: the
