@@ -109,6 +109,7 @@ PortalAnswer composeThroughPortal(const ComposeRequest& request, const PortalAtt
     BusMessage reply = bus.call(compose, deadline, &error);
     if (!reply)
         return isMissingPortal(error) ? PortalAnswer::NoPortal : PortalAnswer::Failed;
+    std::string portal = reply.sender(); // only its answer counts
     std::string answeredPath = reply.reader().string();
     if (answeredPath != handle) {
         // A portal that names requests its own way: listen there too.
@@ -119,7 +120,8 @@ PortalAnswer composeThroughPortal(const ComposeRequest& request, const PortalAtt
     // Other messages (the bus's own signals) are passed over; none waits
     // past the deadline.
     for (BusMessage message = bus.receive(deadline); message; message = bus.receive(deadline)) {
-        if (!message.isSignal(kRequest, "Response") || message.path() != handle)
+        if (!message.isSignal(kRequest, "Response") || message.path() != handle ||
+            message.sender() != portal)
             continue;
         switch (message.reader().uint32()) {
         case 0:

@@ -1,6 +1,7 @@
 #include "outbox.h"
 
 #include "platform/cp1252.h"
+#include "utf8.h"
 
 #include <cerrno>
 #include <climits>
@@ -122,23 +123,6 @@ std::string freshName(int parent) {
             return {};
     }
     return {};
-}
-
-// Length of the valid UTF-8 sequence at p (at most left bytes), else 0.
-size_t utf8Length(const unsigned char* p, size_t left) {
-    size_t length = *p < 0x80         ? 1
-                    : (*p >> 5) == 6  ? 2
-                    : (*p >> 4) == 14 ? 3
-                    : (*p >> 3) == 30 ? 4
-                                      : 0;
-    if (length == 0 || length > left)
-        return 0;
-    for (size_t i = 1; i < length; ++i)
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-    if (length == 2 && *p < 0xC2)
-        return 0; // overlong
-    return length;
 }
 
 // name with suffix before its extension, cut (at a character) to fit.

@@ -1,9 +1,11 @@
 #include "session_bus.h"
 
 #include "platform/dynlib.h"
+#include "utf8.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -48,6 +50,7 @@ struct BusApi {
     Bool (*isSignal)(void*, const char*, const char*);
     Bool (*isMethodCall)(void*, const char*, const char*);
     const char* (*getPath)(void*);
+    const char* (*getSender)(void*);
     int (*getType)(void*);
     void (*iterInitAppend)(void*, void*);
     Bool (*appendBasic)(void*, int, const void*);
@@ -101,6 +104,7 @@ const BusApi* busApi() {
                   resolve(library, a.isSignal, "dbus_message_is_signal") &&
                   resolve(library, a.isMethodCall, "dbus_message_is_method_call") &&
                   resolve(library, a.getPath, "dbus_message_get_path") &&
+                  resolve(library, a.getSender, "dbus_message_get_sender") &&
                   resolve(library, a.getType, "dbus_message_get_type") &&
                   resolve(library, a.iterInitAppend, "dbus_message_iter_init_append") &&
                   resolve(library, a.appendBasic, "dbus_message_iter_append_basic") &&
@@ -128,11 +132,26 @@ int millisecondsLeft(BusClock::time_point deadline) {
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+// Whether every entry of an address is a local socket (unix:): connecting
+// to one answers at once, where a network address may keep the caller
+// waiting past any limit.
+bool isLocal(const std::string& address) {
+    size_t start = 0;
+    for (;;) {
+        if (address.compare(start, 5, "unix:") != 0)
+            return false;
+        size_t end = address.find(';', start);
+        if (end == std::string::npos || end + 1 == address.size())
+            return true;
+        start = end + 1;
+    }
+}
+
 // The session bus's address: the environment's, else the user's own bus
 // socket in the runtime folder (never a bus started on the user's behalf).
 std::string sessionAddress(const BusApi& api) {
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
-        return address;
+        return isLocal(address) ? address : "";
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || *runtime != '/')
         return "";
@@ -165,7 +184,15 @@ void BusWriter::append(int type, const void* value) {
         ok_ = false;
 }
 
+// The library ends the process on a string that is not UTF-8: such a text
+// fails the message instead.
 void BusWriter::string(const char* text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    for (size_t left = std::strlen(text), length; left > 0; p += length, left -= length)
+        if ((length = utf8Length(p, left)) == 0) {
+            ok_ = false;
+            return;
+        }
     append('s', &text);
 }
 
@@ -291,6 +318,11 @@ bool BusMessage::isSignal(const char* interface, const char* member) const {
 
 bool BusMessage::isMethodCall(const char* interface, const char* member) const {
     return message_ && api_->isMethodCall(message_, interface, member);
+}
+
+std::string BusMessage::sender() const {
+    const char* sender = message_ ? api_->getSender(message_) : nullptr;
+    return sender ? sender : "";
 }
 
 bool BusMessage::isMethodCall() const {

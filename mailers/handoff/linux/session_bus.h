@@ -24,7 +24,7 @@ using BusClock = std::chrono::steady_clock;
 // closed around theirs.
 class BusWriter {
   public:
-    void string(const char* text);
+    void string(const char* text); // UTF-8 only: other text fails the message
     void string(const std::string& text) { string(text.c_str()); }
     void uint32(unsigned value);
     void objectPath(const std::string& path);
@@ -82,6 +82,7 @@ class BusMessage {
     bool isMethodCall(const char* interface, const char* member) const;
     bool isMethodCall() const; // any
     std::string path() const;
+    std::string sender() const; // the unique name of the connection that sent it
 
   private:
     friend class SessionBus;
@@ -92,8 +93,8 @@ class BusMessage {
 
 class SessionBus {
   public:
-    // The user's session bus: DBUS_SESSION_BUS_ADDRESS, else the socket
-    // $XDG_RUNTIME_DIR/bus. Not connected (connected() false) when there
+    // The user's session bus: DBUS_SESSION_BUS_ADDRESS (local sockets
+    // only), else the socket $XDG_RUNTIME_DIR/bus. Not connected (connected() false) when there
     // is no library, no address, the bus refuses us, cannot pass
     // descriptors or does not answer by the deadline.
     explicit SessionBus(BusClock::time_point deadline);

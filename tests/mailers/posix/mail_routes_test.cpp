@@ -116,6 +116,10 @@ const HostileFile kHostile[] = {
     {"tab\tand \x01.log", "tab_and _.log"},
     {"Mine filer, \xC3\xA6\xC3\xB8\xC3\xA5.log", "Mine filer, \xC3\xA6\xC3\xB8\xC3\xA5.log"},
     {"latin \xE6\xF8\xE5 \x80 \x81.log", "latin \xC3\xA6\xC3\xB8\xC3\xA5 \xE2\x82\xAC _.log"},
+    // Shaped like UTF-8 but not well formed (a surrogate, an overlong form):
+    // read as Windows-1252 too.
+    {"surrogate \xED\xA0\x80 overlong \xE0\x80\xAF.log",
+     "surrogate \xC3\xAD\xC2\xA0\xE2\x82\xAC overlong \xC3\xA0\xE2\x82\xAC\xC2\xAF.log"},
     {"-compose", "-compose"},
     {"--attach", "--attach"},
 };
