@@ -77,8 +77,8 @@ PortalAnswer composeThroughPortal(const ComposeRequest& request, const PortalAtt
 
     std::string token = freshToken();
     std::string handle = requestPath(bus.uniqueName(), token);
-    if (!bus.addMatch("type='signal',sender='" + std::string(kPortal) + "',interface='" +
-                      kRequest + "',member='Response',path='" + handle + "'"))
+    if (!bus.addMatch("type='signal',sender='" + std::string(kPortal) + "',interface='" + kRequest +
+                      "',member='Response',path='" + handle + "'"))
         return PortalAnswer::Failed;
 
     BusMessage compose = bus.methodCall(kPortal, kPortalPath, kEmail, "ComposeEmail");
@@ -114,8 +114,8 @@ PortalAnswer composeThroughPortal(const ComposeRequest& request, const PortalAtt
     if (answeredPath != handle) {
         // A portal that names requests its own way: listen there too.
         handle = answeredPath;
-        bus.addMatch("type='signal',sender='" + std::string(kPortal) + "',interface='" +
-                     kRequest + "',member='Response',path='" + handle + "'");
+        bus.addMatch("type='signal',sender='" + std::string(kPortal) + "',interface='" + kRequest +
+                     "',member='Response',path='" + handle + "'");
     }
     // Other messages (the bus's own signals) are passed over; none waits
     // past the deadline.

@@ -67,8 +67,7 @@ struct BusApi {
 
 namespace {
 
-template <typename F>
-bool resolve(platform::LibraryHandle library, F& entry, const char* name) {
+template <typename F> bool resolve(platform::LibraryHandle library, F& entry, const char* name) {
     entry = reinterpret_cast<F>(platform::librarySymbol(library, name));
     return entry != nullptr;
 }
@@ -81,42 +80,42 @@ const BusApi* busApi() {
         if (!library)
             return nullptr;
         static BusApi a;
-        bool ok = resolve(library, a.errorInit, "dbus_error_init") &&
-                  resolve(library, a.errorFree, "dbus_error_free") &&
-                  resolve(library, a.openPrivate, "dbus_connection_open_private") &&
-                  resolve(library, a.close, "dbus_connection_close") &&
-                  resolve(library, a.unref, "dbus_connection_unref") &&
-                  resolve(library, a.setExitOnDisconnect,
-                          "dbus_connection_set_exit_on_disconnect") &&
-                  resolve(library, a.canSendType, "dbus_connection_can_send_type") &&
-                  resolve(library, a.sendWithReplyAndBlock,
-                          "dbus_connection_send_with_reply_and_block") &&
-                  resolve(library, a.send, "dbus_connection_send") &&
-                  resolve(library, a.flush, "dbus_connection_flush") &&
-                  resolve(library, a.readWrite, "dbus_connection_read_write") &&
-                  resolve(library, a.popMessage, "dbus_connection_pop_message") &&
-                  resolve(library, a.setUniqueName, "dbus_bus_set_unique_name") &&
-                  resolve(library, a.newMethodCall, "dbus_message_new_method_call") &&
-                  resolve(library, a.newMethodReturn, "dbus_message_new_method_return") &&
-                  resolve(library, a.newError, "dbus_message_new_error") &&
-                  resolve(library, a.messageUnref, "dbus_message_unref") &&
-                  resolve(library, a.setNoReply, "dbus_message_set_no_reply") &&
-                  resolve(library, a.isSignal, "dbus_message_is_signal") &&
-                  resolve(library, a.isMethodCall, "dbus_message_is_method_call") &&
-                  resolve(library, a.getPath, "dbus_message_get_path") &&
-                  resolve(library, a.getSender, "dbus_message_get_sender") &&
-                  resolve(library, a.getType, "dbus_message_get_type") &&
-                  resolve(library, a.iterInitAppend, "dbus_message_iter_init_append") &&
-                  resolve(library, a.appendBasic, "dbus_message_iter_append_basic") &&
-                  resolve(library, a.openContainer, "dbus_message_iter_open_container") &&
-                  resolve(library, a.closeContainer, "dbus_message_iter_close_container") &&
-                  resolve(library, a.iterInit, "dbus_message_iter_init") &&
-                  resolve(library, a.argType, "dbus_message_iter_get_arg_type") &&
-                  resolve(library, a.getBasic, "dbus_message_iter_get_basic") &&
-                  resolve(library, a.recurse, "dbus_message_iter_recurse") &&
-                  resolve(library, a.next, "dbus_message_iter_next") &&
-                  resolve(library, a.escapeValue, "dbus_address_escape_value") &&
-                  resolve(library, a.free, "dbus_free");
+        bool ok =
+            resolve(library, a.errorInit, "dbus_error_init") &&
+            resolve(library, a.errorFree, "dbus_error_free") &&
+            resolve(library, a.openPrivate, "dbus_connection_open_private") &&
+            resolve(library, a.close, "dbus_connection_close") &&
+            resolve(library, a.unref, "dbus_connection_unref") &&
+            resolve(library, a.setExitOnDisconnect, "dbus_connection_set_exit_on_disconnect") &&
+            resolve(library, a.canSendType, "dbus_connection_can_send_type") &&
+            resolve(library, a.sendWithReplyAndBlock,
+                    "dbus_connection_send_with_reply_and_block") &&
+            resolve(library, a.send, "dbus_connection_send") &&
+            resolve(library, a.flush, "dbus_connection_flush") &&
+            resolve(library, a.readWrite, "dbus_connection_read_write") &&
+            resolve(library, a.popMessage, "dbus_connection_pop_message") &&
+            resolve(library, a.setUniqueName, "dbus_bus_set_unique_name") &&
+            resolve(library, a.newMethodCall, "dbus_message_new_method_call") &&
+            resolve(library, a.newMethodReturn, "dbus_message_new_method_return") &&
+            resolve(library, a.newError, "dbus_message_new_error") &&
+            resolve(library, a.messageUnref, "dbus_message_unref") &&
+            resolve(library, a.setNoReply, "dbus_message_set_no_reply") &&
+            resolve(library, a.isSignal, "dbus_message_is_signal") &&
+            resolve(library, a.isMethodCall, "dbus_message_is_method_call") &&
+            resolve(library, a.getPath, "dbus_message_get_path") &&
+            resolve(library, a.getSender, "dbus_message_get_sender") &&
+            resolve(library, a.getType, "dbus_message_get_type") &&
+            resolve(library, a.iterInitAppend, "dbus_message_iter_init_append") &&
+            resolve(library, a.appendBasic, "dbus_message_iter_append_basic") &&
+            resolve(library, a.openContainer, "dbus_message_iter_open_container") &&
+            resolve(library, a.closeContainer, "dbus_message_iter_close_container") &&
+            resolve(library, a.iterInit, "dbus_message_iter_init") &&
+            resolve(library, a.argType, "dbus_message_iter_get_arg_type") &&
+            resolve(library, a.getBasic, "dbus_message_iter_get_basic") &&
+            resolve(library, a.recurse, "dbus_message_iter_recurse") &&
+            resolve(library, a.next, "dbus_message_iter_next") &&
+            resolve(library, a.escapeValue, "dbus_address_escape_value") &&
+            resolve(library, a.free, "dbus_free");
         if (!ok) {
             platform::freeLibrary(library);
             return nullptr;
@@ -402,7 +401,8 @@ BusMessage SessionBus::call(BusMessage& message, BusClock::time_point deadline,
         return {};
     BusError error;
     api_->errorInit(&error);
-    BusMessage reply(api_, api_->sendWithReplyAndBlock(connection_, message.message_, left, &error));
+    BusMessage reply(api_,
+                     api_->sendWithReplyAndBlock(connection_, message.message_, left, &error));
     if (errorName)
         *errorName = !reply && error.name ? error.name : "";
     api_->errorFree(&error);
@@ -420,8 +420,8 @@ bool SessionBus::send(BusMessage& message) {
 }
 
 bool SessionBus::addMatch(const std::string& rule) {
-    BusMessage add =
-        methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch");
+    BusMessage add = methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus", "AddMatch");
     BusWriter args = add.writer();
     args.string(rule);
     return args.ok() && send(add);

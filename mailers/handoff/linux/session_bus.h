@@ -51,7 +51,7 @@ class BusWriter {
 // A message read: one argument at a time.
 class BusReader {
   public:
-    int type() const; // the D-Bus type code of the current argument, 0 at the end
+    int type() const;           // the D-Bus type code of the current argument, 0 at the end
     std::string string() const; // s, o or g
     unsigned uint32() const;
     BusReader recurse() const; // into an array, dict entry or variant
@@ -105,8 +105,8 @@ class SessionBus {
     bool connected() const { return connection_ != nullptr; }
     const std::string& uniqueName() const { return uniqueName_; }
 
-    BusMessage methodCall(const char* destination, const std::string& path,
-                          const char* interface, const char* member);
+    BusMessage methodCall(const char* destination, const std::string& path, const char* interface,
+                          const char* member);
     BusMessage methodReturn(const BusMessage& call);
     BusMessage errorReply(const BusMessage& call, const char* name);
     // Sends a call and waits for its reply: an empty message when an error

@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     for (BusMessage call = bus.receive(soon()); call; call = bus.receive(soon())) {
         if (!call.isMethodCall("org.freedesktop.impl.portal.Email", "ComposeEmail")) {
             if (call.isMethodCall()) {
-                BusMessage refusal = bus.errorReply(call, "org.freedesktop.DBus.Error.UnknownMethod");
+                BusMessage refusal =
+                    bus.errorReply(call, "org.freedesktop.DBus.Error.UnknownMethod");
                 bus.send(refusal);
             }
             continue;

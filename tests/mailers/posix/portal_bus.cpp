@@ -36,7 +36,8 @@ std::vector<pid_t> markedProcesses(const std::string& marker) {
             continue;
         std::string environment = readFile(std::string("/proc/") + entry->d_name + "/environ");
         size_t start = 0;
-        for (size_t end; (end = environment.find('\0', start)) != std::string::npos; start = end + 1)
+        for (size_t end; (end = environment.find('\0', start)) != std::string::npos;
+             start = end + 1)
             if (environment.compare(start, end - start, marker) == 0) {
                 found.push_back(pid);
                 break;
@@ -56,14 +57,19 @@ PortalBus::PortalBus(const std::string& root, bool emailBackend) : root_(root) {
               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
               "<busconfig><type>session</type>\n"
-              "<listen>unix:path=" + root_ + "/bus</listen>\n"
-              "<servicedir>" + root_ + "/services</servicedir>\n"
-              "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-              "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
-              "</policy></busconfig>\n");
+              "<listen>unix:path=" +
+                  root_ +
+                  "/bus</listen>\n"
+                  "<servicedir>" +
+                  root_ +
+                  "/services</servicedir>\n"
+                  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                  "</policy></busconfig>\n");
     // The system's portal service, and nothing else of the system's (no
     // document store, which would mount a file system).
-    std::string portal = readFile("/usr/share/dbus-1/services/org.freedesktop.portal.Desktop.service");
+    std::string portal =
+        readFile("/usr/share/dbus-1/services/org.freedesktop.portal.Desktop.service");
     size_t exec = portal.find("\nExec=");
     if (exec == std::string::npos)
         return; // not installed: no bus
@@ -84,9 +90,9 @@ PortalBus::PortalBus(const std::string& root, bool emailBackend) : root_(root) {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
-        for (const char* dropped :
-             {"XDG_CURRENT_DESKTOP=", "XDG_DESKTOP_PORTAL_DIR=", "XDG_DATA_DIRS=", "XDG_RUNTIME_DIR=",
-              "DISPLAY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", kMarker})
+        for (const char* dropped : {"XDG_CURRENT_DESKTOP=", "XDG_DESKTOP_PORTAL_DIR=",
+                                    "XDG_DATA_DIRS=", "XDG_RUNTIME_DIR=", "DISPLAY=",
+                                    "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", kMarker})
             if (entry.rfind(dropped, 0) == 0)
                 entry.clear();
         if (!entry.empty())
@@ -148,8 +154,8 @@ PortalBus::~PortalBus() {
     // portal asked for): stopped, and gone before the folder goes.
     std::string marker = kMarker + root_;
     auto deadline = Clock::now() + std::chrono::seconds(10);
-    for (std::vector<pid_t> left = markedProcesses(marker); !left.empty() && Clock::now() < deadline;
-         left = markedProcesses(marker)) {
+    for (std::vector<pid_t> left = markedProcesses(marker);
+         !left.empty() && Clock::now() < deadline; left = markedProcesses(marker)) {
         for (pid_t pid : left)
             kill(pid, SIGKILL);
         pollfd none = {-1, 0, 0};
