@@ -369,7 +369,8 @@ SessionBus::SessionBus(BusClock::time_point deadline) : api_(busApi()) {
 
 SessionBus::~SessionBus() {
     if (connection_) {
-        api_->flush(connection_);
+        // Nothing left to send matters now: no flush, which could wait on a
+        // bus that has stopped reading.
         api_->close(connection_);
         api_->unref(connection_);
     }
