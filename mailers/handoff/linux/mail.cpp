@@ -1,6 +1,7 @@
 #include "mailers/handoff/mail.h"
 
 #include "platform/cp1252.h"
+#include "document_store.h"
 #include "email_portal.h"
 #include "mail_handler.h"
 #include "mail_routes.h"
@@ -19,9 +20,11 @@
 // by what the handler is (mail_handler.cpp); any client without a row of
 // its own goes through xdg-email, and counts as having the message only
 // once it has opened every staged copy. A sandboxed client (Flatpak, Snap)
-// cannot read the staged copies: a message with files goes to it through
-// the desktop's email portal, which is given the copies open, and counts as
-// handed over once the client has opened every one (no portal: it fails).
+// cannot read the staged copies: a Flatpak client with a route of its own
+// gets them shared through the desktop's document store and goes through
+// its route; any other (or with no store) gets the message through the
+// desktop's email portal, which is given the copies open. Either way it
+// counts as handed over once it has opened every copy (else: the notice).
 // Each gets staged copies of the files (outbox.h), is started detached
 // (never through a shell) and is given at most kHandOverWaitMs: a client
 // that is already running takes the message over from the command, which
@@ -132,8 +135,8 @@ bool sendMail(MailClient* client, const MailMessage& message) {
         if (message.files[i] && *message.files[i])
             paths.push_back(message.files[i]);
     const MailRoute& route = mailRoute(client->handler.kind);
-    bool throughPortal = client->handler.sandboxed && !paths.empty();
-    Outbox box = stageAttachments(paths, throughPortal ? kPortalNames : route.needs.names);
+    bool sandboxed = client->handler.sandboxed && !paths.empty();
+    Outbox box = stageAttachments(paths, sandboxed ? kPortalNames : route.needs.names);
     if (!box.complete)
         return false; // never a message with fewer files than the caller counts
     ComposeRequest request;
@@ -141,20 +144,32 @@ bool sendMail(MailClient* client, const MailMessage& message) {
     request.body = platform::utf8FromCp1252(message.body ? message.body : "");
     request.files = box.files;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(handOverLimitMs);
-    if (throughPortal)
-        return composedThroughPortal(request, deadline);
+    MailRoute rules = route; // how the start is judged
+    if (sandboxed) {
+        std::vector<std::string> shared;
+        if (route.kind != MailClientKind::Other && route.needs.filesApart)
+            shared = shareWithApp(box.files, client->handler.appId, deadline);
+        if (shared.empty())
+            return composedThroughPortal(request, deadline);
+        for (size_t i = 0; i < shared.size(); ++i)
+            request.files[i].path = shared[i];
+        rules.needsOpened = true; // only its opening shows the sandbox let it read
+    }
 
     std::vector<std::string> argv = composeCommand(client->handler, request);
-    OpenWatch watch(request.files);
-    platform::DetachedStart start = platform::startDetached(argv, handOverLimitMs, watch.fd(),
-                                                            [&watch] { return watch.allOpened(); });
+    OpenWatch watch(box.files); // the copies themselves, wherever the client reads them
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    platform::DetachedStart start =
+        platform::startDetached(argv, left.count() > 0 ? static_cast<int>(left.count()) : 0,
+                                watch.fd(), [&watch] { return watch.allOpened(); });
     if (start.outcome == platform::DetachedStart::NotStarted)
         return false;
     bool exited = start.outcome == platform::DetachedStart::Exited;
     bool opened = watch.allOpened();
-    if (exited && route.needsOpened && !opened)
+    if (exited && rules.needsOpened && !opened)
         opened = watch.waitAllOpened(deadline); // a running client may open them still
-    return handedOver(route, exited, start.status, opened);
+    return handedOver(rules, exited, start.status, opened);
 }
 
 int handOverWaitMs() {

@@ -135,7 +135,8 @@ const MailRoute kRoutes[] = {
     {MailClientKind::ClawsMail, {"claws-mail"}, clawsMail, {kPlainNames, {0}}, false},
     {MailClientKind::Evolution, {"evolution"}, mailtoWithAttach, {kPlainNames, {0}}, false},
     {MailClientKind::Sylpheed, {"sylpheed"}, sylpheed, {kPlainNames, {0}}, false},
-    {MailClientKind::Balsa, {"balsa"}, balsa, {kPlainNames, {0}}, false},
+    // Balsa takes only files of one folder.
+    {MailClientKind::Balsa, {"balsa"}, balsa, {kPlainNames, {0}, false}, false},
     // 255: handed to the instance already running.
     {MailClientKind::Geary, {"geary"}, mailtoWithAttach, {kPlainNames, {0, 255}}, false},
     {MailClientKind::KMail, {"kmail"}, kmail, {kPortableNames, {0}}, false},

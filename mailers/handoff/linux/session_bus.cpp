@@ -265,6 +265,18 @@ unsigned BusReader::uint32() const {
     return value;
 }
 
+std::string BusReader::bytes() const {
+    std::string text;
+    if (type() != 'a')
+        return text;
+    for (BusReader item = recurse(); item.type() == 'y'; item.next()) {
+        unsigned char byte = 0;
+        api_->getBasic(const_cast<unsigned char*>(item.iter_.bytes), &byte);
+        text += static_cast<char>(byte);
+    }
+    return text;
+}
+
 BusReader BusReader::recurse() const {
     BusReader sub(api_);
     int t = type();

@@ -54,6 +54,7 @@ class BusReader {
     int type() const;           // the D-Bus type code of the current argument, 0 at the end
     std::string string() const; // s, o or g
     unsigned uint32() const;
+    std::string bytes() const; // an array of y, as one string
     BusReader recurse() const; // into an array, dict entry or variant
     bool next();
 
