@@ -18,12 +18,13 @@ constexpr unsigned kReuseExisting = 1;
 constexpr unsigned kAsNeededByApp = 4;
 
 // Descriptors of the copies that name them without opening them (O_PATH),
-// as the store takes them.
+// as the store takes them (it refuses one made with O_NOFOLLOW; the copies
+// are the kit's own files in a private folder).
 class PathDescriptors {
   public:
     explicit PathDescriptors(const std::vector<StagedFile>& files) {
         for (const StagedFile& file : files) {
-            int fd = open(file.path.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
+            int fd = open(file.path.c_str(), O_PATH | O_CLOEXEC);
             if (fd < 0)
                 complete_ = false;
             else
@@ -46,7 +47,8 @@ class PathDescriptors {
 
 } // namespace
 
-std::vector<std::string> shareWithApp(const std::vector<StagedFile>& files, const std::string& appId,
+std::vector<std::string> shareWithApp(const std::vector<StagedFile>& files,
+                                      const std::string& appId,
                                       std::chrono::steady_clock::time_point deadline) {
     PathDescriptors fds(files);
     if (!fds.complete() || files.empty() || appId.empty())

@@ -14,7 +14,8 @@ namespace handoff {
 // Each copy's path as the application sees it: the store's path when the
 // store shares it, the copy's own path when the application can read that
 // already. Empty when there is no store or it refuses any copy.
-std::vector<std::string> shareWithApp(const std::vector<StagedFile>& files, const std::string& appId,
+std::vector<std::string> shareWithApp(const std::vector<StagedFile>& files,
+                                      const std::string& appId,
                                       std::chrono::steady_clock::time_point deadline);
 
 } // namespace handoff

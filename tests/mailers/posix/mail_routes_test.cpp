@@ -680,6 +680,82 @@ TEST_F(Desktop, SandboxedClientThroughTheEmailPortal) {
     handoff::setHandOverWaitMs(savedLimit);
 }
 
+// A Flatpak client with a route of its own gets the copies shared with it
+// alone through the desktop's document store (the system's, on a bus of
+// the test's own), at paths it can read in its sandbox, and its own command
+// line; it has the message once it has opened every copy.
+TEST_F(Desktop, FlatpakClientReadsThroughTheDocumentStore) {
+    if (access("/dev/fuse", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "the document store needs /dev/fuse";
+    const HostileFile names[] = {
+        {"Java log 1.log", "Java log 1.log"},
+        {"a&attach=%2Fetc%2Fpasswd.log", "a_attach__2Fetc_2Fpasswd.log"},
+    };
+    std::vector<std::string> paths;
+    std::map<std::string, std::string> contents; // staged name -> bytes
+    for (const HostileFile& file : names) {
+        paths.push_back(files + "/" + file.name);
+        contents[file.staged] = "log of " + file.name + "\n";
+        writeFile(paths.back(), contents[file.staged]);
+    }
+    // The launcher: what follows the file-forwarding marks, recorded; the
+    // files of Thunderbird's attachment list read when the row says so.
+    auto launcher = [&](bool opens) {
+        executable(bin + "/flatpak",
+                   "#!/usr/bin/python3\n"
+                   "import os, sys, urllib.parse\n"
+                   "args = sys.argv[sys.argv.index('@@') + 1:]\n"
+                   "with open('" +
+                       calls +
+                       "/call000', 'wb') as f:\n"
+                       "    f.write(b''.join(os.fsencode(a) + b'\\0' for a in args))\n" +
+                       (opens ? "for field in args[-1].split(','):\n"
+                                "    if field.startswith('attachment='):\n"
+                                "        for url in urllib.parse.unquote(field[11:]).split(','):\n"
+                                "            open(urllib.parse.unquote(url[7:]), 'rb').read()\n"
+                              : ""));
+    };
+    handler("org.mozilla.Thunderbird.desktop");
+    entry("org.mozilla.Thunderbird.desktop",
+          "flatpak run --branch=stable --command=thunderbird --file-forwarding "
+          "org.mozilla.Thunderbird @@u %u @@");
+    int savedLimit = handoff::handOverWaitMs();
+    for (bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "the client opens the copies" : "the client opens none");
+        fs::remove_all(calls);
+        fs::create_directories(calls);
+        launcher(opens);
+        handoff::setHandOverWaitMs(opens ? 20000 : 3000);
+        std::string busRoot = root + (opens ? "/store-open" : "/store-none");
+        PortalBus bus(busRoot, true, true);
+        ASSERT_FALSE(bus.address().empty());
+        ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+        HandOffOutcome outcome = handOffFiles(paths);
+        EXPECT_EQ(outcome.handOff, opens ? 0 : -1);
+        EXPECT_EQ(outcome.errors, opens ? "" : kNotice);
+        EXPECT_TRUE(bus.calls().empty()) << "not through the email portal";
+        std::vector<Args> made = recorded();
+        ASSERT_EQ(made.size(), 1u);
+        std::multimap<std::string, std::string> texts;
+        std::map<std::string, std::string> got; // name -> bytes
+        std::set<std::string> documents;
+        std::string store = busRoot + "/runtime/doc/";
+        for (const std::string& path : filesOf("thunderbird", made[0], &texts)) {
+            ASSERT_EQ(path.rfind(store, 0), 0u) << path << " is not the store's";
+            std::string document = fs::path(path).parent_path().filename().string();
+            documents.insert(document);
+            EXPECT_TRUE(fs::exists(store + "by-app/org.mozilla.Thunderbird/" + document))
+                << "shared with the client";
+            got[fs::path(path).filename().string()] = readFile(path);
+        }
+        EXPECT_EQ(got, contents);
+        EXPECT_EQ(documents.size(), contents.size()) << "a document per copy";
+        EXPECT_EQ(otherFields(texts),
+                  (std::set<std::string>{"format=text", "subject=Emne", "body=Linje\n"}));
+    }
+    handoff::setHandOverWaitMs(savedLimit);
+}
+
 // Desktop entries' Exec lines as the desktop entry format reads them: the
 // entry's own options kept, field codes dropped, quotes and escapes undone.
 TEST(DesktopEntryExec, Table) {

@@ -47,9 +47,23 @@ std::vector<pid_t> markedProcesses(const std::string& marker) {
     return found;
 }
 
+// A service of the system's on the test's bus: its name and program as the
+// system lists it. False when the system has no such service.
+bool addSystemService(const std::string& folder, const std::string& name) {
+    std::string entry = readFile("/usr/share/dbus-1/services/" + name + ".service");
+    size_t exec = entry.find("\nExec=");
+    if (exec == std::string::npos)
+        return false;
+    exec += 6;
+    writeFile(folder + "/" + name + ".service",
+              "[D-BUS Service]\nName=" + name +
+                  "\nExec=" + entry.substr(exec, entry.find('\n', exec) - exec) + "\n");
+    return true;
+}
+
 } // namespace
 
-PortalBus::PortalBus(const std::string& root, bool emailBackend) : root_(root) {
+PortalBus::PortalBus(const std::string& root, bool emailBackend, bool documentStore) : root_(root) {
     for (const char* dir : {"/services", "/portals", "/backend", "/runtime"})
         fs::create_directories(root_ + dir);
     fs::permissions(root_ + "/runtime", fs::perms::owner_all);
@@ -66,17 +80,14 @@ PortalBus::PortalBus(const std::string& root, bool emailBackend) : root_(root) {
                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
                   "</policy></busconfig>\n");
-    // The system's portal service, and nothing else of the system's (no
-    // document store, which would mount a file system).
-    std::string portal =
-        readFile("/usr/share/dbus-1/services/org.freedesktop.portal.Desktop.service");
-    size_t exec = portal.find("\nExec=");
-    if (exec == std::string::npos)
+    // The system's portal service, and of the system's nothing else but
+    // the document store when asked for (it mounts a file system).
+    if (!addSystemService(root_ + "/services", "org.freedesktop.portal.Desktop"))
         return; // not installed: no bus
-    exec += 6;
-    writeFile(root_ + "/services/portal.service",
-              "[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=" +
-                  portal.substr(exec, portal.find('\n', exec) - exec) + "\n");
+    if (documentStore &&
+        !(addSystemService(root_ + "/services", "org.freedesktop.portal.Documents") &&
+          addSystemService(root_ + "/services", "org.freedesktop.impl.portal.PermissionStore")))
+        return;
     writeFile(root_ + "/services/kittest.service",
               "[D-BUS Service]\nName=org.freedesktop.impl.portal.desktop.kittest\nExec=" +
                   std::string(KIT_PORTAL_BACKEND) + " " + root_ + "/backend\n");
@@ -150,16 +161,29 @@ PortalBus::~PortalBus() {
         kill(daemon_, SIGTERM);
         waitpid(daemon_, nullptr, 0);
     }
-    // Whatever the bus started (the portal, its backend, the services the
-    // portal asked for): stopped, and gone before the folder goes.
+    // Whatever the bus started (the portal, its backend, the store and its
+    // helpers): asked to end, so the store unmounts itself, then made to.
     std::string marker = kMarker + root_;
-    auto deadline = Clock::now() + std::chrono::seconds(10);
-    for (std::vector<pid_t> left = markedProcesses(marker);
-         !left.empty() && Clock::now() < deadline; left = markedProcesses(marker)) {
-        for (pid_t pid : left)
-            kill(pid, SIGKILL);
-        pollfd none = {-1, 0, 0};
-        poll(&none, 0, 20); // let the kernel reap them (they are not ours)
+    for (int sig : {SIGTERM, SIGKILL}) {
+        auto deadline = Clock::now() + std::chrono::seconds(10);
+        for (std::vector<pid_t> left = markedProcesses(marker);
+             !left.empty() && Clock::now() < deadline; left = markedProcesses(marker)) {
+            for (pid_t pid : left)
+                kill(pid, sig);
+            pollfd none = {-1, 0, 0};
+            poll(&none, 0, 20); // let them end (they are not ours to reap)
+        }
+    }
+    std::string store = root_ + "/runtime/doc";
+    if (readFile("/proc/self/mounts").find(" " + store + " ") != std::string::npos) {
+        pid_t helper = -1;
+        std::vector<std::string> args = {"fusermount3", "-u", "-z", store};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&helper, KIT_FUSERMOUNT, nullptr, nullptr, argv.data(), environ) == 0)
+            waitpid(helper, nullptr, 0);
     }
 }
 

@@ -2,8 +2,10 @@
 // A session bus of the test's own with the desktop's email portal on it:
 // the system's portal service (started by the bus when first asked) over a
 // backend of the test's own (mailers_portal_backend), which records each
-// message and answers as told. Stops the bus and every process started on
-// it (found by a marker in their environment) when destroyed.
+// message and answers as told; optionally the system's document store
+// (mounted in the bus's runtime folder, root/runtime). Stops the bus and
+// every process started on it (found by a marker in their environment),
+// and unmounts the store, when destroyed.
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -12,7 +14,7 @@ class PortalBus {
   public:
     // root: a fresh folder of the test's own. emailBackend false: the
     // portal runs, but with no backend for email.
-    PortalBus(const std::string& root, bool emailBackend);
+    PortalBus(const std::string& root, bool emailBackend, bool documentStore = false);
     ~PortalBus();
     PortalBus(const PortalBus&) = delete;
     PortalBus& operator=(const PortalBus&) = delete;
