@@ -22,9 +22,9 @@
 // once it has opened every staged copy. A sandboxed client (Flatpak, Snap)
 // cannot read the staged copies: a Flatpak client with a route of its own
 // gets them shared through the desktop's document store and goes through
-// its route; any other (or with no store) gets the message through the
-// desktop's email portal, which is given the copies open. Either way it
-// counts as handed over once it has opened every copy (else: the notice).
+// its route, judged as that route is; any other (or with no store) gets the
+// message through the desktop's email portal, which is given the copies
+// open, and counts as handed over once it has opened every copy.
 // Each gets staged copies of the files (outbox.h), is started detached
 // (never through a shell) and is given at most kHandOverWaitMs: a client
 // that is already running takes the message over from the command, which
@@ -144,16 +144,17 @@ bool sendMail(MailClient* client, const MailMessage& message) {
     request.body = platform::utf8FromCp1252(message.body ? message.body : "");
     request.files = box.files;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(handOverLimitMs);
-    MailRoute rules = route; // how the start is judged
     if (sandboxed) {
         std::vector<std::string> shared;
         if (route.kind != MailClientKind::Other && route.needs.filesApart)
             shared = shareWithApp(box.files, client->handler.appId, deadline);
         if (shared.empty())
             return composedThroughPortal(request, deadline);
+        // The store shows them to this client alone, at these paths, so the
+        // route's own rules judge the start (a client may read its
+        // attachments only when the message is saved or sent).
         for (size_t i = 0; i < shared.size(); ++i)
             request.files[i].path = shared[i];
-        rules.needsOpened = true; // only its opening shows the sandbox let it read
     }
 
     std::vector<std::string> argv = composeCommand(client->handler, request);
@@ -167,9 +168,9 @@ bool sendMail(MailClient* client, const MailMessage& message) {
         return false;
     bool exited = start.outcome == platform::DetachedStart::Exited;
     bool opened = watch.allOpened();
-    if (exited && rules.needsOpened && !opened)
+    if (exited && route.needsOpened && !opened)
         opened = watch.waitAllOpened(deadline); // a running client may open them still
-    return handedOver(rules, exited, start.status, opened);
+    return handedOver(route, exited, start.status, opened);
 }
 
 int handOverWaitMs() {

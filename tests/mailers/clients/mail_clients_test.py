@@ -2,7 +2,7 @@
 """The mailers against a real mail client under a virtual display.
 
 Usage: mail_clients_test.py thunderbird|claws-mail|evolution|sylpheed|balsa|mutt|
-                           evolution-flatpak
+                           thunderbird-flatpak|evolution-flatpak
 
 A fixture of its own: Xvfb on a free display, a D-Bus session, a home
 folder with the client's throwaway profile (no network account, no
@@ -470,6 +470,22 @@ def flatpak_handler(desktop, app_id, command):
         launcher, app_id))
 
 
+class ThunderbirdFlatpak(Thunderbird):
+    """Thunderbird as a sandboxed (Flatpak) client, which cannot read the
+    staged copies: they are shared with its app id through the desktop's
+    document store (the system's, on the fixture's bus, mounted in its
+    runtime folder) and it gets its own command line through the launcher."""
+    name = "thunderbird-flatpak"
+    program = "thunderbird"
+    needs = ("/usr/libexec/xdg-document-portal", "fusermount3")
+    portable_names = True
+
+    def __init__(self, desktop):
+        super().__init__(desktop)
+        flatpak_handler(desktop, "org.mozilla.Thunderbird",
+                        'thunderbird --profile "%s"' % self.profile)
+
+
 class EvolutionFlatpak(Evolution):
     """Evolution as a sandboxed (Flatpak) client, which cannot read the
     staged copies: the message goes through the desktop's email portal (the
@@ -487,7 +503,7 @@ class EvolutionFlatpak(Evolution):
 
 
 CLIENTS = {c.name: c for c in (Thunderbird, ClawsMail, Evolution, Sylpheed, Balsa, Mutt,
-                               EvolutionFlatpak)}
+                               ThunderbirdFlatpak, EvolutionFlatpak)}
 
 PORTABLE = set("\\'\"`$,;=&|<>?#%*!(){}[]^~")
 

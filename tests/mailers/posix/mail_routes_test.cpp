@@ -683,7 +683,7 @@ TEST_F(Desktop, SandboxedClientThroughTheEmailPortal) {
 // A Flatpak client with a route of its own gets the copies shared with it
 // alone through the desktop's document store (the system's, on a bus of
 // the test's own), at paths it can read in its sandbox, and its own command
-// line; it has the message once it has opened every copy.
+// line, judged by its own exit status.
 TEST_F(Desktop, FlatpakClientReadsThroughTheDocumentStore) {
     if (access("/dev/fuse", R_OK | W_OK) != 0)
         GTEST_SKIP() << "the document store needs /dev/fuse";
@@ -698,9 +698,10 @@ TEST_F(Desktop, FlatpakClientReadsThroughTheDocumentStore) {
         contents[file.staged] = "log of " + file.name + "\n";
         writeFile(paths.back(), contents[file.staged]);
     }
-    // The launcher: what follows the file-forwarding marks, recorded; the
-    // files of Thunderbird's attachment list read when the row says so.
-    auto launcher = [&](bool opens) {
+    // The launcher: what follows the file-forwarding marks, recorded; then
+    // the files of Thunderbird's attachment list read, as the client does,
+    // or (a launcher that fails) exit status 1 at once.
+    auto launcher = [&](bool takes) {
         executable(bin + "/flatpak",
                    "#!/usr/bin/python3\n"
                    "import os, sys, urllib.parse\n"
@@ -709,30 +710,30 @@ TEST_F(Desktop, FlatpakClientReadsThroughTheDocumentStore) {
                        calls +
                        "/call000', 'wb') as f:\n"
                        "    f.write(b''.join(os.fsencode(a) + b'\\0' for a in args))\n" +
-                       (opens ? "for field in args[-1].split(','):\n"
+                       (takes ? "for field in args[-1].split(','):\n"
                                 "    if field.startswith('attachment='):\n"
                                 "        for url in urllib.parse.unquote(field[11:]).split(','):\n"
                                 "            open(urllib.parse.unquote(url[7:]), 'rb').read()\n"
-                              : ""));
+                              : "sys.exit(1)\n"));
     };
     handler("org.mozilla.Thunderbird.desktop");
     entry("org.mozilla.Thunderbird.desktop",
           "flatpak run --branch=stable --command=thunderbird --file-forwarding "
           "org.mozilla.Thunderbird @@u %u @@");
     int savedLimit = handoff::handOverWaitMs();
-    for (bool opens : {true, false}) {
-        SCOPED_TRACE(opens ? "the client opens the copies" : "the client opens none");
+    for (bool takes : {true, false}) {
+        SCOPED_TRACE(takes ? "the client takes the message" : "the launcher fails");
         fs::remove_all(calls);
         fs::create_directories(calls);
-        launcher(opens);
-        handoff::setHandOverWaitMs(opens ? 20000 : 3000);
-        std::string busRoot = root + (opens ? "/store-open" : "/store-none");
+        launcher(takes);
+        handoff::setHandOverWaitMs(20000);
+        std::string busRoot = root + (takes ? "/store-taken" : "/store-failed");
         PortalBus bus(busRoot, true, true);
         ASSERT_FALSE(bus.address().empty());
         ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
         HandOffOutcome outcome = handOffFiles(paths);
-        EXPECT_EQ(outcome.handOff, opens ? 0 : -1);
-        EXPECT_EQ(outcome.errors, opens ? "" : kNotice);
+        EXPECT_EQ(outcome.handOff, takes ? 0 : -1);
+        EXPECT_EQ(outcome.errors, takes ? "" : kNotice);
         EXPECT_TRUE(bus.calls().empty()) << "not through the email portal";
         std::vector<Args> made = recorded();
         ASSERT_EQ(made.size(), 1u);
