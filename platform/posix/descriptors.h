@@ -10,5 +10,8 @@ int makePipe(int fds[2]);
 
 // Closes every descriptor from first up.
 void closeDescriptorsFrom(int first);
+// The same without close_range (kernels before 5.9): each descriptor the
+// process's listing shows, else every number up to the hard limit.
+void closeListedDescriptorsFrom(int first);
 
 } // namespace platform

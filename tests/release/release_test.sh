@@ -84,7 +84,9 @@ cardtool Depends libkvarsel{major} (>= {version})
 cardtool Recommends pcscd
 orvendel Depends xdg-utils
 orvendel Depends libc6 (>=
+orvendel Recommends libdbus-1-3
 libtessmar6 Depends xdg-utils
+libtessmar6 Recommends libdbus-1-3
 TABLE
 )
 shlibs=$(dpkg-deb --info "$out/libkvarsel${major}_${version}_$arch.deb" shlibs 2>/dev/null || true)

@@ -1,6 +1,8 @@
 #include "mailers/handoff/mail.h"
 
 #include "platform/cp1252.h"
+#include "document_store.h"
+#include "email_portal.h"
 #include "mail_handler.h"
 #include "mail_routes.h"
 #include "outbox.h"
@@ -18,7 +20,11 @@
 // by what the handler is (mail_handler.cpp); any client without a row of
 // its own goes through xdg-email, and counts as having the message only
 // once it has opened every staged copy. A sandboxed client (Flatpak, Snap)
-// cannot read the staged copies: a message with files fails for it.
+// cannot read the staged copies: a Flatpak client with a route of its own
+// gets them shared through the desktop's document store and goes through
+// its route, judged as that route is; any other (or with no store) gets the
+// message through the desktop's email portal, which is given the copies
+// open, and counts as handed over once it has opened every copy.
 // Each gets staged copies of the files (outbox.h), is started detached
 // (never through a shell) and is given at most kHandOverWaitMs: a client
 // that is already running takes the message over from the command, which
@@ -92,6 +98,23 @@ class OpenWatch {
     std::set<int> pending_;
 };
 
+// The portal starts the client itself: it has the message once the portal
+// says so and the client has opened every copy by the deadline, or once
+// the user has declined to write it.
+bool composedThroughPortal(const ComposeRequest& request,
+                           std::chrono::steady_clock::time_point deadline) {
+    PortalAttachments files(request.files); // opened before the watch starts
+    OpenWatch watch(request.files);
+    switch (composeThroughPortal(request, files, deadline)) {
+    case PortalAnswer::Composing:
+        return watch.waitAllOpened(deadline);
+    case PortalAnswer::Cancelled:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 struct MailClient {
@@ -112,22 +135,35 @@ bool sendMail(MailClient* client, const MailMessage& message) {
         if (message.files[i] && *message.files[i])
             paths.push_back(message.files[i]);
     const MailRoute& route = mailRoute(client->handler.kind);
-    // A sandboxed client cannot read the staged copies.
-    if (client->handler.sandboxed && !paths.empty())
-        return false;
-    Outbox box = stageAttachments(paths, route.needs.names);
+    bool sandboxed = client->handler.sandboxed && !paths.empty();
+    Outbox box = stageAttachments(paths, sandboxed ? kPortalNames : route.needs.names);
     if (!box.complete)
         return false; // never a message with fewer files than the caller counts
     ComposeRequest request;
     request.subject = platform::utf8FromCp1252(message.subject ? message.subject : "");
     request.body = platform::utf8FromCp1252(message.body ? message.body : "");
     request.files = box.files;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(handOverLimitMs);
+    if (sandboxed) {
+        std::vector<std::string> shared;
+        if (route.kind != MailClientKind::Other && route.needs.filesApart)
+            shared = shareWithApp(box.files, client->handler.appId, deadline);
+        if (shared.empty())
+            return composedThroughPortal(request, deadline);
+        // The store shows them to this client alone, at these paths, so the
+        // route's own rules judge the start (a client may read its
+        // attachments only when the message is saved or sent).
+        for (size_t i = 0; i < shared.size(); ++i)
+            request.files[i].path = shared[i];
+    }
 
     std::vector<std::string> argv = composeCommand(client->handler, request);
-    OpenWatch watch(request.files);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(handOverLimitMs);
-    platform::DetachedStart start = platform::startDetached(argv, handOverLimitMs, watch.fd(),
-                                                            [&watch] { return watch.allOpened(); });
+    OpenWatch watch(box.files); // the copies themselves, wherever the client reads them
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    platform::DetachedStart start =
+        platform::startDetached(argv, left.count() > 0 ? static_cast<int>(left.count()) : 0,
+                                watch.fd(), [&watch] { return watch.allOpened(); });
     if (start.outcome == platform::DetachedStart::NotStarted)
         return false;
     bool exited = start.outcome == platform::DetachedStart::Exited;

@@ -176,6 +176,7 @@ ClientIdentity identifyCommand(std::vector<std::string> argv, int depth) {
                 if (clientNamed(argv[j]) != MailClientKind::Other)
                     identity.kind = clientNamed(argv[j]);
                 identity.sandboxed = true;
+                identity.appId = argv[j];
                 return identity;
             }
             if (argv[j].rfind("--command=", 0) == 0)
@@ -334,6 +335,7 @@ bool findMailHandler(MailHandler* handler) {
     ClientIdentity identity = identifyClient(id, command);
     handler->kind = identity.kind;
     handler->sandboxed = identity.sandboxed;
+    handler->appId = identity.appId;
     handler->command = command;
     handler->launcher.clear();
     if (identity.kind == MailClientKind::Other) {

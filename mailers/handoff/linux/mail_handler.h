@@ -27,11 +27,13 @@ enum class MailClientKind {
 struct ClientIdentity {
     MailClientKind kind = MailClientKind::Other;
     bool sandboxed = false;
+    std::string appId; // a Flatpak's application id
 };
 
 struct MailHandler {
     MailClientKind kind = MailClientKind::Other;
     bool sandboxed = false;
+    std::string appId; // a Flatpak's application id
     // The entry's command without its field codes (%u and the like), the
     // program resolved to a path: the options the entry gives (a profile,
     // say) come along.

@@ -126,10 +126,6 @@ Args xdgEmail(const ComposeRequest& request) {
     return args;
 }
 
-// Names for a command line that another program parses as text: only
-// what no list, link or shell reads as more than a name.
-constexpr NamePolicy kPortableNames = {"\\'\"`$,;=&|<>?#%*!(){}[]^~"};
-
 const MailRoute kRoutes[] = {
     {MailClientKind::Thunderbird,
      {"thunderbird", "icedove", "mozilla-thunderbird"},
@@ -139,7 +135,8 @@ const MailRoute kRoutes[] = {
     {MailClientKind::ClawsMail, {"claws-mail"}, clawsMail, {kPlainNames, {0}}, false},
     {MailClientKind::Evolution, {"evolution"}, mailtoWithAttach, {kPlainNames, {0}}, false},
     {MailClientKind::Sylpheed, {"sylpheed"}, sylpheed, {kPlainNames, {0}}, false},
-    {MailClientKind::Balsa, {"balsa"}, balsa, {kPlainNames, {0}}, false},
+    // Balsa takes only files of one folder.
+    {MailClientKind::Balsa, {"balsa"}, balsa, {kPlainNames, {0}, false}, false},
     // 255: handed to the instance already running.
     {MailClientKind::Geary, {"geary"}, mailtoWithAttach, {kPlainNames, {0, 255}}, false},
     {MailClientKind::KMail, {"kmail"}, kmail, {kPortableNames, {0}}, false},

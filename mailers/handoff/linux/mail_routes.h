@@ -13,6 +13,12 @@
 
 namespace handoff {
 
+// Names for a command line that another program parses as text: only
+// what no list, link or shell reads as more than a name.
+constexpr NamePolicy kPortableNames = {"\\'\"`$,;=&|<>?#%*!(){}[]^~"};
+// The portal hands paths on to a client by a command of its own making.
+constexpr NamePolicy kPortalNames = kPortableNames;
+
 struct ComposeRequest {
     std::string subject;
     std::string body;

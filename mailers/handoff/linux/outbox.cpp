@@ -1,6 +1,7 @@
 #include "outbox.h"
 
 #include "platform/cp1252.h"
+#include "utf8.h"
 
 #include <cerrno>
 #include <climits>
@@ -102,8 +103,8 @@ Folder cacheOutbox(std::string* path) {
     return outbox;
 }
 
-// A fresh folder of ours in parent, named like mkdtemp's.
-std::string freshName(int parent) {
+// A fresh folder of ours in parent, named like mkdtemp's after the prefix.
+std::string freshName(int parent, const char* prefix = "") {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
@@ -111,7 +112,7 @@ std::string freshName(int parent) {
                               (static_cast<unsigned long long>(now.tv_sec) << 20) ^
                               (static_cast<unsigned long long>(getpid()) << 40);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name;
+        std::string name = prefix;
         for (int i = 0; i < 8; ++i) {
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
             name += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
@@ -122,23 +123,6 @@ std::string freshName(int parent) {
             return {};
     }
     return {};
-}
-
-// Length of the valid UTF-8 sequence at p (at most left bytes), else 0.
-size_t utf8Length(const unsigned char* p, size_t left) {
-    size_t length = *p < 0x80         ? 1
-                    : (*p >> 5) == 6  ? 2
-                    : (*p >> 4) == 14 ? 3
-                    : (*p >> 3) == 30 ? 4
-                                      : 0;
-    if (length == 0 || length > left)
-        return 0;
-    for (size_t i = 1; i < length; ++i)
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-    if (length == 2 && *p < 0xC2)
-        return 0; // overlong
-    return length;
 }
 
 // name with suffix before its extension, cut (at a character) to fit.
@@ -274,17 +258,22 @@ bool stageInFallback(const std::vector<Source>& sources, Outbox* box) {
     for (const Place& place :
          {Place{"XDG_RUNTIME_DIR", true}, Place{"TMPDIR", false}, Place{"", false}}) {
         const char* value = *place.variable ? std::getenv(place.variable) : "/tmp";
+        if (!value || value[0] != '/')
+            continue;
+        // Where another user may rename entries (writable by others, not
+        // sticky), a path to our folder could be made to lead to theirs.
+        Folder parent(open(value, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat st;
-        if (!value || value[0] != '/' ||
-            (place.ours && (stat(value, &st) != 0 || st.st_uid != getuid())))
+        if (!parent || fstat(parent.fd(), &st) != 0 || (place.ours && st.st_uid != getuid()) ||
+            ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0))
             continue;
-        std::string pattern = std::string(value) + "/" + kKitFolder + "-XXXXXX";
-        if (!mkdtemp(pattern.data()))
+        std::string name = freshName(parent.fd(), (std::string(kKitFolder) + "-").c_str());
+        if (name.empty())
             continue;
-        Folder root(open(pattern.c_str(), kFolderFlags));
-        if (root && stageInto(root.fd(), pattern, sources, box))
+        Folder root = privateFolder(parent.fd(), name.c_str());
+        if (root && stageInto(root.fd(), std::string(value) + "/" + name, sources, box))
             return true;
-        rmdir(pattern.c_str()); // ours, made just now, emptied by stageInto
+        unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR); // ours, made just now, left empty
     }
     return false;
 }

@@ -12,6 +12,9 @@ namespace handoff {
 struct RouteNeeds {
     NamePolicy names = kPlainNames;
     std::vector<int> handedOver = {0};
+    // Takes files that sit each in a folder of its own (as the desktop's
+    // document store shares them with a sandboxed client).
+    bool filesApart = true;
 };
 
 // The hand-over limit: how long a started client is given to take the

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The mailers against a real mail client under a virtual display.
 
-Usage: mail_clients_test.py thunderbird|claws-mail|evolution|sylpheed|balsa|mutt
+Usage: mail_clients_test.py thunderbird|claws-mail|evolution|sylpheed|balsa|mutt|
+                           thunderbird-flatpak|evolution-flatpak
 
 A fixture of its own: Xvfb on a free display, a D-Bus session, a home
 folder with the client's throwaway profile (no network account, no
@@ -103,6 +104,7 @@ class Desktop:
             "GSETTINGS_BACKEND": "keyfile",
             "KIT_MAIL_CLIENT_FIXTURE": self.marker,
         }
+        self.env.update(getattr(CLIENTS[client], "desktop_env", {}))
         self.processes = []
         read, write = os.pipe()
         self.processes.append(subprocess.Popen(
@@ -451,7 +453,64 @@ class Mutt:
         return [bytes(m) for m in mailbox.mbox(self.postponed, create=False)]
 
 
-CLIENTS = {c.name: c for c in (Thunderbird, ClawsMail, Evolution, Sylpheed, Balsa, Mutt)}
+def flatpak_handler(desktop, app_id, command):
+    """Makes a Flatpak-style entry of app_id the mailto: handler. A stand-in
+    for the flatpak launcher runs the real command with the arguments that
+    follow the app id (the file-forwarding marks dropped)."""
+    launcher = os.path.join(desktop.root, "flatpak-bin", "flatpak")
+    os.makedirs(os.path.dirname(launcher))
+    # flatpak run [options] APP [@@u] ARGUMENTS [@@]
+    with open(launcher, "w") as script:
+        script.write('#!/bin/sh\n'
+                     'while [ $# -gt 0 ]; do case "$1" in run|-*) shift;; *) shift; break;; esac; done\n'
+                     'for a in "$@"; do shift; case "$a" in @@|@@u) ;; *) set -- "$@" "$a";; esac; done\n'
+                     'exec %s "$@"\n' % command)
+    os.chmod(launcher, 0o755)
+    desktop.handler(app_id + ".desktop", "%s run --branch=stable --file-forwarding %s @@u %%U @@" % (
+        launcher, app_id))
+
+
+class ThunderbirdFlatpak(Thunderbird):
+    """Thunderbird as a sandboxed (Flatpak) client, which cannot read the
+    staged copies: they are shared with its app id through the desktop's
+    document store (the system's, on the fixture's bus, mounted in its
+    runtime folder) and it gets its own command line through the launcher."""
+    name = "thunderbird-flatpak"
+    program = "thunderbird"
+    needs = ("/usr/libexec/xdg-document-portal", "fusermount3")
+    portable_names = True
+
+    def __init__(self, desktop):
+        super().__init__(desktop)
+        flatpak_handler(desktop, "org.mozilla.Thunderbird",
+                        'thunderbird --profile "%s"' % self.profile)
+
+
+class EvolutionFlatpak(Evolution):
+    """Evolution as a sandboxed (Flatpak) client, which cannot read the
+    staged copies: the message goes through the desktop's email portal (the
+    system's portal and its GTK backend on the fixture's bus), which starts
+    the mailto: handler with the files it was given."""
+    name = "evolution-flatpak"
+    program = "evolution"
+    desktop_env = {"XDG_CURRENT_DESKTOP": "GNOME"}  # the GTK backend's desktop
+    needs = ("/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-gtk")
+    portable_names = True  # the portal builds the client's command line
+
+    def __init__(self, desktop):
+        super().__init__(desktop)
+        flatpak_handler(desktop, "org.gnome.Evolution", "evolution")
+
+
+CLIENTS = {c.name: c for c in (Thunderbird, ClawsMail, Evolution, Sylpheed, Balsa, Mutt,
+                               ThunderbirdFlatpak, EvolutionFlatpak)}
+
+PORTABLE = set("\\'\"`$,;=&|<>?#%*!(){}[]^~")
+
+
+def portable(name):
+    """A name as staged for a command line that another program parses."""
+    return "".join("_" if c in PORTABLE else c for c in name)
 
 
 def body_text(message):
@@ -587,6 +646,8 @@ def compare(draft, client, subject, body, files, what):
     if draft is None:
         return
     message = email.message_from_bytes(draft, policy=email.policy.default)
+    if getattr(client, "portable_names", False):
+        files = [(portable(name), content) for name, content in files]
     check(str(message["subject"]) == subject, "%s: subject %r" % (what, str(message["subject"])))
     text = body_text(message)
     got_lines = (text or "").replace("\r\n", "\n").rstrip("\n").split("\n")
@@ -606,7 +667,8 @@ def main():
     if len(sys.argv) != 2 or sys.argv[1] not in CLIENTS:
         sys.exit(__doc__)
     name = sys.argv[1]
-    for tool in (name, "Xvfb", "dbus-daemon", "xdotool", "xdg-mime") + getattr(
+    for tool in (getattr(CLIENTS[name], "program", name), "Xvfb", "dbus-daemon", "xdotool",
+                 "xdg-mime") + getattr(
             CLIENTS[name], "needs", ()):
         if not shutil.which(tool, path="/usr/local/bin:/usr/bin:/bin"):
             print("FAILED %s is not installed (scripts/packages.txt lists it)" % tool)

@@ -3,6 +3,7 @@
 // close-on-exec, and helpers that hang or leave children behind. Every
 // helper is a stand-in script that records what it saw.
 #include "mailers/mail_handoff.h"
+#include "descriptors.h"
 #include "platform/process.h"
 #include "hand_off.h"
 #include "linux/folder_wait.h"
@@ -209,6 +210,31 @@ TEST_F(Host, NothingOfTheHostReachesAHelper) {
     close(again[1]);
     EXPECT_EQ(handOffFiles({file}).bind, -1);
     EXPECT_EQ(recorded(), "zenity\n");
+}
+
+// Without close_range (older kernels) every descriptor of the host still
+// goes: one above the current limit too, which a host may lower after
+// opening it.
+TEST(HostDescriptors, ClosedWithoutCloseRange) {
+    struct rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 4096)
+        GTEST_SKIP() << "the hard limit is below 4096";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rlimit raised = {4096, limit.rlim_max}, lowered = {64, limit.rlim_max};
+        bool planted = setrlimit(RLIMIT_NOFILE, &raised) == 0 && dup2(2, 4000) == 4000 &&
+                       dup2(2, 40) == 40 && setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+        platform::closeListedDescriptorsFrom(3);
+        bool closed = fcntl(4000, F_GETFD) == -1 && fcntl(40, F_GETFD) == -1;
+        bool kept = fcntl(2, F_GETFD) != -1;
+        _exit(!planted ? 2 : closed && kept ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not plant; 1: a descriptor stayed open";
 }
 
 // A client that hangs at start, or leaves a child behind, holds the caller

@@ -5,7 +5,9 @@
 #include "hand_off.h"
 #include "mail_handler.h"
 #include "mailers/mail_handoff.h"
+#include "portal_bus.h"
 #include "recording_composer.h"
+#include "route_needs.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,10 @@ const HostileFile kHostile[] = {
     {"tab\tand \x01.log", "tab_and _.log"},
     {"Mine filer, \xC3\xA6\xC3\xB8\xC3\xA5.log", "Mine filer, \xC3\xA6\xC3\xB8\xC3\xA5.log"},
     {"latin \xE6\xF8\xE5 \x80 \x81.log", "latin \xC3\xA6\xC3\xB8\xC3\xA5 \xE2\x82\xAC _.log"},
+    // Shaped like UTF-8 but not well formed (a surrogate, an overlong form):
+    // read as Windows-1252 too.
+    {"surrogate \xED\xA0\x80 overlong \xE0\x80\xAF.log",
+     "surrogate \xC3\xAD\xC2\xA0\xE2\x82\xAC overlong \xC3\xA0\xE2\x82\xAC\xC2\xAF.log"},
     {"-compose", "-compose"},
     {"--attach", "--attach"},
 };
@@ -534,8 +540,9 @@ TEST_F(Desktop, HandOffTable) {
          thunderbirdAs("org.mozilla.Thunderbird.desktop", "tb-launch %u",
                        [&] { fs::rename(bin + "/thunderbird", bin + "/tb-launch"); }),
          hostile, 0, 0, false, hostileArrive("thunderbird")},
-        // A sandboxed client cannot read the staged copies (nor is there a
-        // portal here): the notice, and the client not started.
+        // A sandboxed client cannot read the staged copies, and there is no
+        // session bus here for the email portal: the notice, and the client
+        // not started.
         {"Flatpak client",
          [&] {
              client("flatpak", recorder(calls, 0))();
@@ -598,6 +605,156 @@ TEST_F(Desktop, HandOffTable) {
         if (row.verify)
             row.verify();
     }
+}
+
+// A sandboxed client's message goes through the desktop's email portal:
+// the system's portal service on a bus of the test's own, over a backend
+// that records. The message counts as handed over once the portal has
+// started the client and the client has opened every copy, or once the
+// user has declined it; never when the portal fails, stays silent or has
+// no email backend. The staged names carry nothing a command line that the
+// portal builds would read as more than a name.
+TEST_F(Desktop, SandboxedClientThroughTheEmailPortal) {
+    const HostileFile names[] = {
+        {"Java log 1.log", "Java log 1.log"},
+        {"a&attach=%2Fetc%2Fpasswd.log", "a_attach__2Fetc_2Fpasswd.log"},
+        {"b?to=x@example.invalid", "b_to_x@example.invalid"},
+        {"latin \xE6\xF8\xE5.log", "latin \xC3\xA6\xC3\xB8\xC3\xA5.log"},
+    };
+    std::vector<std::string> paths;
+    std::map<std::string, std::string> contents; // staged name -> bytes
+    for (const HostileFile& file : names) {
+        paths.push_back(files + "/" + file.name);
+        contents[file.staged] = "log of " + file.name + "\n";
+        writeFile(paths.back(), contents[file.staged]);
+    }
+    struct Row {
+        const char* what;
+        const char* response;
+        bool opens;
+        bool emailBackend;
+        int handOff;
+        bool asked; // the backend was asked to compose
+    } rows[] = {
+        {"the client opens every copy", "0", true, true, 0, true},
+        {"the client opens none", "0", false, true, -1, true},
+        {"the user declines", "1", false, true, 0, true},
+        {"the portal fails", "2", true, true, -1, true},
+        {"the portal never answers", "none", true, true, -1, true},
+        {"no email backend", "0", true, false, -1, false},
+    };
+    executable(bin + "/flatpak", recorder(calls, 0));
+    handler("org.mozilla.Thunderbird.desktop");
+    entry("org.mozilla.Thunderbird.desktop",
+          "flatpak run --branch=stable --command=thunderbird --file-forwarding "
+          "org.mozilla.Thunderbird @@u %u @@");
+    int savedLimit = handoff::handOverWaitMs();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.what);
+        // Time for the portal to start; a failure waits out the limit.
+        handoff::setHandOverWaitMs(row.handOff == 0 ? 20000 : 3000);
+        PortalBus bus(root + "/bus" + std::to_string(i), row.emailBackend);
+        ASSERT_FALSE(bus.address().empty());
+        bus.answer(row.response, row.opens);
+        ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+        HandOffOutcome outcome = handOffFiles(paths);
+        EXPECT_EQ(outcome.bind, 0);
+        EXPECT_EQ(outcome.handOff, row.handOff);
+        EXPECT_EQ(outcome.errors, row.handOff == 0 ? "" : kNotice);
+        EXPECT_TRUE(recorded().empty()) << "the portal, not the kit, starts the client";
+        std::vector<PortalBus::Call> asked = bus.calls();
+        ASSERT_EQ(asked.size(), row.asked ? 1u : 0u);
+        if (!row.asked)
+            continue;
+        EXPECT_EQ(asked[0].subject, "Emne");
+        EXPECT_EQ(asked[0].body, "Linje\n");
+        std::map<std::string, std::string> got; // staged name -> bytes
+        for (const std::string& path : asked[0].attachments) {
+            got[fs::path(path).filename().string()] = readFile(path);
+            EXPECT_EQ(fs::path(path).parent_path(), fs::path(asked[0].attachments[0]).parent_path())
+                << "one folder";
+        }
+        EXPECT_EQ(got, contents);
+    }
+    handoff::setHandOverWaitMs(savedLimit);
+}
+
+// A Flatpak client with a route of its own gets the copies shared with it
+// alone through the desktop's document store (the system's, on a bus of
+// the test's own), at paths it can read in its sandbox, and its own command
+// line, judged by its own exit status.
+TEST_F(Desktop, FlatpakClientReadsThroughTheDocumentStore) {
+    if (access("/dev/fuse", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "the document store needs /dev/fuse";
+    const HostileFile names[] = {
+        {"Java log 1.log", "Java log 1.log"},
+        {"a&attach=%2Fetc%2Fpasswd.log", "a_attach__2Fetc_2Fpasswd.log"},
+    };
+    std::vector<std::string> paths;
+    std::map<std::string, std::string> contents; // staged name -> bytes
+    for (const HostileFile& file : names) {
+        paths.push_back(files + "/" + file.name);
+        contents[file.staged] = "log of " + file.name + "\n";
+        writeFile(paths.back(), contents[file.staged]);
+    }
+    // The launcher: what follows the file-forwarding marks, recorded; then
+    // the files of Thunderbird's attachment list read, as the client does,
+    // or (a launcher that fails) exit status 1 at once.
+    auto launcher = [&](bool takes) {
+        executable(bin + "/flatpak",
+                   "#!/usr/bin/python3\n"
+                   "import os, sys, urllib.parse\n"
+                   "args = sys.argv[sys.argv.index('@@') + 1:]\n"
+                   "with open('" +
+                       calls +
+                       "/call000', 'wb') as f:\n"
+                       "    f.write(b''.join(os.fsencode(a) + b'\\0' for a in args))\n" +
+                       (takes ? "for field in args[-1].split(','):\n"
+                                "    if field.startswith('attachment='):\n"
+                                "        for url in urllib.parse.unquote(field[11:]).split(','):\n"
+                                "            open(urllib.parse.unquote(url[7:]), 'rb').read()\n"
+                              : "sys.exit(1)\n"));
+    };
+    handler("org.mozilla.Thunderbird.desktop");
+    entry("org.mozilla.Thunderbird.desktop",
+          "flatpak run --branch=stable --command=thunderbird --file-forwarding "
+          "org.mozilla.Thunderbird @@u %u @@");
+    int savedLimit = handoff::handOverWaitMs();
+    for (bool takes : {true, false}) {
+        SCOPED_TRACE(takes ? "the client takes the message" : "the launcher fails");
+        fs::remove_all(calls);
+        fs::create_directories(calls);
+        launcher(takes);
+        handoff::setHandOverWaitMs(20000);
+        std::string busRoot = root + (takes ? "/store-taken" : "/store-failed");
+        PortalBus bus(busRoot, true, true);
+        ASSERT_FALSE(bus.address().empty());
+        ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+        HandOffOutcome outcome = handOffFiles(paths);
+        EXPECT_EQ(outcome.handOff, takes ? 0 : -1);
+        EXPECT_EQ(outcome.errors, takes ? "" : kNotice);
+        EXPECT_TRUE(bus.calls().empty()) << "not through the email portal";
+        std::vector<Args> made = recorded();
+        ASSERT_EQ(made.size(), 1u);
+        std::multimap<std::string, std::string> texts;
+        std::map<std::string, std::string> got; // name -> bytes
+        std::set<std::string> documents;
+        std::string store = busRoot + "/runtime/doc/";
+        for (const std::string& path : filesOf("thunderbird", made[0], &texts)) {
+            ASSERT_EQ(path.rfind(store, 0), 0u) << path << " is not the store's";
+            std::string document = fs::path(path).parent_path().filename().string();
+            documents.insert(document);
+            EXPECT_TRUE(fs::exists(store + "by-app/org.mozilla.Thunderbird/" + document))
+                << "shared with the client";
+            got[fs::path(path).filename().string()] = readFile(path);
+        }
+        EXPECT_EQ(got, contents);
+        EXPECT_EQ(documents.size(), contents.size()) << "a document per copy";
+        EXPECT_EQ(otherFields(texts),
+                  (std::set<std::string>{"format=text", "subject=Emne", "body=Linje\n"}));
+    }
+    handoff::setHandOverWaitMs(savedLimit);
 }
 
 // Desktop entries' Exec lines as the desktop entry format reads them: the

@@ -46,6 +46,9 @@ RecordingComposer::RecordingComposer(int exitStatus) {
     env_.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", (root_ + "/share").c_str()));
     env_.push_back(std::make_unique<ScopedEnv>("XDG_DATA_DIRS", (root_ + "/none").c_str()));
     env_.push_back(std::make_unique<ScopedEnv>("XDG_CACHE_HOME", cacheDir().c_str()));
+    // No session bus (and so no email portal) but a test's own.
+    env_.push_back(std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS",
+                                               ("unix:path=" + root_ + "/no-bus").c_str()));
 }
 
 RecordingComposer::~RecordingComposer() {
