@@ -36,6 +36,7 @@ struct BusApi {
     void (*unref)(void*);
     void (*setExitOnDisconnect)(void*, Bool);
     Bool (*canSendType)(void*, int);
+    Bool (*isAuthenticated)(void*);
     void* (*sendWithReplyAndBlock)(void*, void*, int, BusError*);
     Bool (*send)(void*, void*, uint32_t*);
     void (*flush)(void*);
@@ -88,6 +89,7 @@ const BusApi* busApi() {
             resolve(library, a.unref, "dbus_connection_unref") &&
             resolve(library, a.setExitOnDisconnect, "dbus_connection_set_exit_on_disconnect") &&
             resolve(library, a.canSendType, "dbus_connection_can_send_type") &&
+            resolve(library, a.isAuthenticated, "dbus_connection_get_is_authenticated") &&
             resolve(library, a.sendWithReplyAndBlock,
                     "dbus_connection_send_with_reply_and_block") &&
             resolve(library, a.send, "dbus_connection_send") &&
@@ -349,6 +351,18 @@ SessionBus::SessionBus(BusClock::time_point deadline) : api_(busApi()) {
         return;
     api_->setExitOnDisconnect(connection, 0);
     connection_ = connection;
+    // Authenticated first, by the deadline: the library's first send waits
+    // without limit for a bus that has taken the connection but never
+    // answers it.
+    while (!api_->isAuthenticated(connection_)) {
+        int left = millisecondsLeft(deadline);
+        if (left == 0 || !api_->readWrite(connection_, left)) {
+            api_->close(connection_);
+            api_->unref(connection_);
+            connection_ = nullptr;
+            return;
+        }
+    }
     // Hello, with the deadline (the library's own registration waits for
     // as long as it likes); its answer is the connection's unique name.
     BusMessage hello = methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",

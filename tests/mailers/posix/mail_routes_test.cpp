@@ -14,13 +14,18 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -678,6 +683,50 @@ TEST_F(Desktop, SandboxedClientThroughTheEmailPortal) {
         EXPECT_EQ(got, contents);
     }
     handoff::setHandOverWaitMs(savedLimit);
+}
+
+// A session bus that takes the connection and never answers it (stopped,
+// wedged): the sandboxed client's message fails (the notice) within the
+// limit. Such a bus is a socket that listens and never accepts; after ten
+// seconds the test closes it, which lets a caller that waits on it go.
+TEST_F(Desktop, SessionBusThatNeverAnswers) {
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::string silent = root + "/silent-bus";
+    ASSERT_LT(silent.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, silent.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::thread closer([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        doneChanged.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
+        close(listener);
+    });
+    std::string log = files + "/Install.log";
+    writeFile(log, "log line\n");
+    executable(bin + "/flatpak", recorder(calls, 0));
+    handler("org.mozilla.Thunderbird.desktop");
+    entry("org.mozilla.Thunderbird.desktop", "flatpak run org.mozilla.Thunderbird @@u %u @@");
+    int savedLimit = handoff::handOverWaitMs();
+    handoff::setHandOverWaitMs(1000);
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + silent).c_str());
+    auto start = std::chrono::steady_clock::now();
+    HandOffOutcome outcome = handOffFiles({log});
+    auto took = std::chrono::steady_clock::now() - start;
+    handoff::setHandOverWaitMs(savedLimit);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    doneChanged.notify_one();
+    closer.join();
+    EXPECT_EQ(outcome.handOff, -1);
+    EXPECT_EQ(outcome.errors, kNotice);
+    EXPECT_LT(took, std::chrono::seconds(5)) << "the caller was held past the limit";
 }
 
 // Desktop entries' Exec lines as the desktop entry format reads them: the
