@@ -46,6 +46,8 @@ struct BusApi {
     void* (*newMethodCall)(const char*, const char*, const char*, const char*);
     void* (*newMethodReturn)(void*);
     void* (*newError)(void*, const char*, const char*);
+    void* (*newSignal)(const char*, const char*, const char*);
+    Bool (*setDestination)(void*, const char*);
     void (*messageUnref)(void*);
     void (*setNoReply)(void*, Bool);
     Bool (*isSignal)(void*, const char*, const char*);
@@ -100,6 +102,8 @@ const BusApi* busApi() {
             resolve(library, a.newMethodCall, "dbus_message_new_method_call") &&
             resolve(library, a.newMethodReturn, "dbus_message_new_method_return") &&
             resolve(library, a.newError, "dbus_message_new_error") &&
+            resolve(library, a.newSignal, "dbus_message_new_signal") &&
+            resolve(library, a.setDestination, "dbus_message_set_destination") &&
             resolve(library, a.messageUnref, "dbus_message_unref") &&
             resolve(library, a.setNoReply, "dbus_message_set_no_reply") &&
             resolve(library, a.isSignal, "dbus_message_is_signal") &&
@@ -407,6 +411,16 @@ BusMessage SessionBus::errorReply(const BusMessage& call, const char* name) {
     if (!connection_ || !call.message_)
         return {};
     return BusMessage(api_, api_->newError(call.message_, name, nullptr));
+}
+
+BusMessage SessionBus::signal(const std::string& path, const char* interface, const char* member,
+                              const char* destination) {
+    if (!connection_)
+        return {};
+    BusMessage message(api_, api_->newSignal(path.c_str(), interface, member));
+    if (message && destination && !api_->setDestination(message.message_, destination))
+        return {};
+    return message;
 }
 
 BusMessage SessionBus::call(BusMessage& message, BusClock::time_point deadline,

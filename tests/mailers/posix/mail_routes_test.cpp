@@ -8,6 +8,7 @@
 #include "portal_bus.h"
 #include "recording_composer.h"
 #include "route_needs.h"
+#include "session_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -727,6 +729,87 @@ TEST_F(Desktop, SessionBusThatNeverAnswers) {
     EXPECT_EQ(outcome.handOff, -1);
     EXPECT_EQ(outcome.errors, kNotice);
     EXPECT_LT(took, std::chrono::seconds(5)) << "the caller was held past the limit";
+}
+
+// Answers that only look like the email portal's: a Response whose result
+// is not a number, one with nothing in it, and another connection's
+// Response sent to the caller alone. None counts, though the client opens
+// every copy; the portal's own 0 does. The portal here is the test's own,
+// on a bus of the test's own.
+TEST_F(Desktop, PortalAnswersThatAreNotAnswers) {
+    enum Kind { Number, Text, Nothing, OtherConnection };
+    struct Row {
+        const char* what;
+        Kind kind;
+        int handOff;
+    } rows[] = {
+        {"the portal's 0", Number, 0},
+        {"a text for the result", Text, -1},
+        {"no result", Nothing, -1},
+        {"another connection's 0, to the caller alone", OtherConnection, -1},
+    };
+    std::string log = files + "/Install.log";
+    writeFile(log, "log line\n");
+    executable(bin + "/flatpak", recorder(calls, 0));
+    handler("org.mozilla.Thunderbird.desktop");
+    entry("org.mozilla.Thunderbird.desktop", "flatpak run org.mozilla.Thunderbird @@u %u @@");
+    int savedLimit = handoff::handOverWaitMs();
+    handoff::setHandOverWaitMs(3000);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.what);
+        PortalBus bus(root + "/bus" + std::to_string(i), false);
+        ASSERT_FALSE(bus.address().empty());
+        ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+        auto deadline = handoff::BusClock::now() + std::chrono::seconds(10);
+        handoff::SessionBus portal(deadline), other(deadline);
+        ASSERT_TRUE(portal.requestName("org.freedesktop.portal.Desktop", deadline));
+        ASSERT_TRUE(other.connected());
+        std::thread answering([&] {
+            for (handoff::BusMessage call = portal.receive(deadline); call;
+                 call = portal.receive(deadline)) {
+                if (!call.isMethodCall("org.freedesktop.portal.Email", "ComposeEmail"))
+                    continue;
+                std::string token;
+                handoff::BusReader args = call.reader();
+                args.next();
+                for (handoff::BusReader e = args.recurse(); e.type() == 'e'; e.next()) {
+                    handoff::BusReader pair = e.recurse();
+                    std::string key = pair.string();
+                    pair.next();
+                    if (key == "handle_token")
+                        token = pair.recurse().string();
+                }
+                std::string caller = call.sender(), sender;
+                for (char c : caller.substr(1))
+                    sender += c == '.' ? '_' : c;
+                std::string handle = "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
+                handoff::BusMessage reply = portal.methodReturn(call);
+                reply.writer().objectPath(handle);
+                portal.send(reply);
+                // The client opens every copy.
+                for (const auto& e :
+                     fs::recursive_directory_iterator(composer.cacheDir() + "/kit-mailers/outbox"))
+                    if (e.is_regular_file())
+                        std::ifstream(e.path()).get();
+                handoff::SessionBus& from = row.kind == OtherConnection ? other : portal;
+                handoff::BusMessage response = from.signal(
+                    handle, "org.freedesktop.portal.Request", "Response", caller.c_str());
+                handoff::BusWriter result = response.writer();
+                if (row.kind == Text)
+                    result.string("0");
+                else if (row.kind != Nothing)
+                    result.uint32(0);
+                from.send(response);
+                return;
+            }
+        });
+        HandOffOutcome outcome = handOffFiles({log});
+        answering.join();
+        EXPECT_EQ(outcome.handOff, row.handOff);
+        EXPECT_EQ(outcome.errors, row.handOff == 0 ? "" : kNotice);
+    }
+    handoff::setHandOverWaitMs(savedLimit);
 }
 
 // Desktop entries' Exec lines as the desktop entry format reads them: the
