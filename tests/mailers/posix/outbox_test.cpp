@@ -285,14 +285,16 @@ TEST(OutboxOfTheUser, SharedFolderWhereOthersRenameIsPassedOver) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        if (row.others && geteuid() != 0)
+        if (row.others && geteuid() != 0) {
             GTEST_SKIP() << "needs root to give the folder to another user";
+        }
         Machine m;
         m.noCache = std::make_unique<ScopedEnv>("XDG_CACHE_HOME", nullptr);
         m.noHome = std::make_unique<ScopedEnv>("HOME", nullptr);
         fs::permissions(m.tmp, row.perms);
-        if (row.others)
+        if (row.others) {
             ASSERT_EQ(chown(m.tmp.c_str(), 65534, 65534), 0);
+        }
         std::string original = m.file("Install.log", "log line\n");
         HandOffOutcome outcome = handOffFiles({original});
         EXPECT_EQ(outcome.handOff, 0);
