@@ -86,6 +86,14 @@ class Desktop : public ::testing::Test {
         writeFile(file, content);
         fs::permissions(file, fs::perms::owner_all);
     }
+    // A Flatpak client as the handler; a log to hand it.
+    std::string flatpakClientWithLog() {
+        executable(bin + "/flatpak", recorder(calls, 0));
+        handler("org.mozilla.Thunderbird.desktop");
+        entry("org.mozilla.Thunderbird.desktop", "flatpak run org.mozilla.Thunderbird @@u %u @@");
+        writeFile(files + "/Install.log", "log line\n");
+        return files + "/Install.log";
+    }
     std::vector<Args> recorded() const {
         std::vector<Args> result;
         std::set<std::string> names;
@@ -708,11 +716,7 @@ TEST_F(Desktop, SessionBusThatNeverAnswers) {
         doneChanged.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
         close(listener);
     });
-    std::string log = files + "/Install.log";
-    writeFile(log, "log line\n");
-    executable(bin + "/flatpak", recorder(calls, 0));
-    handler("org.mozilla.Thunderbird.desktop");
-    entry("org.mozilla.Thunderbird.desktop", "flatpak run org.mozilla.Thunderbird @@u %u @@");
+    std::string log = flatpakClientWithLog();
     int savedLimit = handoff::handOverWaitMs();
     handoff::setHandOverWaitMs(1000);
     ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + silent).c_str());
@@ -748,11 +752,7 @@ TEST_F(Desktop, PortalAnswersThatAreNotAnswers) {
         {"no result", Nothing, -1},
         {"another connection's 0, to the caller alone", OtherConnection, -1},
     };
-    std::string log = files + "/Install.log";
-    writeFile(log, "log line\n");
-    executable(bin + "/flatpak", recorder(calls, 0));
-    handler("org.mozilla.Thunderbird.desktop");
-    entry("org.mozilla.Thunderbird.desktop", "flatpak run org.mozilla.Thunderbird @@u %u @@");
+    std::string log = flatpakClientWithLog();
     int savedLimit = handoff::handOverWaitMs();
     handoff::setHandOverWaitMs(3000);
     for (size_t i = 0; i < std::size(rows); ++i) {
@@ -783,7 +783,8 @@ TEST_F(Desktop, PortalAnswersThatAreNotAnswers) {
                 std::string caller = call.sender(), sender;
                 for (char c : caller.substr(1))
                     sender += c == '.' ? '_' : c;
-                std::string handle = "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
+                std::string handle =
+                    "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
                 handoff::BusMessage reply = portal.methodReturn(call);
                 reply.writer().objectPath(handle);
                 portal.send(reply);
@@ -793,8 +794,8 @@ TEST_F(Desktop, PortalAnswersThatAreNotAnswers) {
                     if (e.is_regular_file())
                         std::ifstream(e.path()).get();
                 handoff::SessionBus& from = row.kind == OtherConnection ? other : portal;
-                handoff::BusMessage response = from.signal(
-                    handle, "org.freedesktop.portal.Request", "Response", caller.c_str());
+                handoff::BusMessage response = from.signal(handle, "org.freedesktop.portal.Request",
+                                                           "Response", caller.c_str());
                 handoff::BusWriter result = response.writer();
                 if (row.kind == Text)
                     result.string("0");
