@@ -29,6 +29,7 @@ using Bool = uint32_t;
 
 // The entry points of libdbus-1 the bus needs, resolved by name.
 struct BusApi {
+    Bool (*threadsInit)();
     void (*errorInit)(BusError*);
     void (*errorFree)(BusError*);
     void* (*openPrivate)(const char*, BusError*);
@@ -84,6 +85,7 @@ const BusApi* busApi() {
             return nullptr;
         static BusApi a;
         bool ok =
+            resolve(library, a.threadsInit, "dbus_threads_init_default") &&
             resolve(library, a.errorInit, "dbus_error_init") &&
             resolve(library, a.errorFree, "dbus_error_free") &&
             resolve(library, a.openPrivate, "dbus_connection_open_private") &&
@@ -126,7 +128,9 @@ const BusApi* busApi() {
             platform::freeLibrary(library);
             return nullptr;
         }
-        return &a;
+        // The library's locks, made here once: its own making of them on
+        // first use races when threads of a host hand off at once.
+        return a.threadsInit() ? &a : nullptr;
     }();
     return api;
 }

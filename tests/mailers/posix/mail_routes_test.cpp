@@ -695,6 +695,35 @@ TEST_F(Desktop, SandboxedClientThroughTheEmailPortal) {
     handoff::setHandOverWaitMs(savedLimit);
 }
 
+// Eight threads of one host hand off to a sandboxed client at once (the
+// first use of the bus library in the process among them): each message
+// reaches the portal with its own file.
+TEST_F(Desktop, EightThreadsThroughTheEmailPortal) {
+    flatpakClientWithLog();
+    PortalBus bus(root + "/bus", true);
+    ASSERT_FALSE(bus.address().empty());
+    ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+    int savedLimit = handoff::handOverWaitMs();
+    handoff::setHandOverWaitMs(20000);
+    std::vector<std::string> logs;
+    std::multiset<std::string> expected;
+    for (int i = 0; i < 8; ++i) {
+        std::string text = "log " + std::to_string(i) + "\n";
+        logs.push_back(files + "/log" + std::to_string(i) + ".log");
+        writeFile(logs.back(), text);
+        expected.insert(text);
+    }
+    std::vector<HandOffOutcome> outcomes = handOffEachAtOnce(logs);
+    handoff::setHandOverWaitMs(savedLimit);
+    for (const HandOffOutcome& outcome : outcomes)
+        EXPECT_EQ(outcome.handOff, 0);
+    std::multiset<std::string> arrived;
+    for (const PortalBus::Call& call : bus.calls())
+        for (const std::string& path : call.attachments)
+            arrived.insert(readFile(path));
+    EXPECT_EQ(arrived, expected);
+}
+
 // A session bus that takes the connection and never answers it (stopped,
 // wedged): the sandboxed client's message fails (the notice) within the
 // limit. Such a bus is a socket that listens and never accepts; after ten
