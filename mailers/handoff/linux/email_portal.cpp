@@ -123,7 +123,10 @@ PortalAnswer composeThroughPortal(const ComposeRequest& request, const PortalAtt
         if (!message.isSignal(kRequest, "Response") || message.path() != handle ||
             message.sender() != portal)
             continue;
-        switch (message.reader().uint32()) {
+        BusReader result = message.reader();
+        if (result.type() != 'u')
+            return PortalAnswer::Failed; // not an answer
+        switch (result.uint32()) {
         case 0:
             return PortalAnswer::Composing;
         case 1:

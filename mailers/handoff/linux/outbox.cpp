@@ -261,10 +261,12 @@ bool stageInFallback(const std::vector<Source>& sources, Outbox* box) {
         if (!value || value[0] != '/')
             continue;
         // Where another user may rename entries (writable by others, not
-        // sticky), a path to our folder could be made to lead to theirs.
+        // sticky; or theirs, sticky or not), a path to our folder could be
+        // made to lead to theirs.
         Folder parent(open(value, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat st;
-        if (!parent || fstat(parent.fd(), &st) != 0 || (place.ours && st.st_uid != getuid()) ||
+        if (!parent || fstat(parent.fd(), &st) != 0 ||
+            (st.st_uid != getuid() && (place.ours || st.st_uid != 0)) ||
             ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0))
             continue;
         std::string name = freshName(parent.fd(), (std::string(kKitFolder) + "-").c_str());

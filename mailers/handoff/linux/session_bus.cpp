@@ -29,6 +29,7 @@ using Bool = uint32_t;
 
 // The entry points of libdbus-1 the bus needs, resolved by name.
 struct BusApi {
+    Bool (*threadsInit)();
     void (*errorInit)(BusError*);
     void (*errorFree)(BusError*);
     void* (*openPrivate)(const char*, BusError*);
@@ -36,6 +37,7 @@ struct BusApi {
     void (*unref)(void*);
     void (*setExitOnDisconnect)(void*, Bool);
     Bool (*canSendType)(void*, int);
+    Bool (*isAuthenticated)(void*);
     void* (*sendWithReplyAndBlock)(void*, void*, int, BusError*);
     Bool (*send)(void*, void*, uint32_t*);
     void (*flush)(void*);
@@ -45,6 +47,8 @@ struct BusApi {
     void* (*newMethodCall)(const char*, const char*, const char*, const char*);
     void* (*newMethodReturn)(void*);
     void* (*newError)(void*, const char*, const char*);
+    void* (*newSignal)(const char*, const char*, const char*);
+    Bool (*setDestination)(void*, const char*);
     void (*messageUnref)(void*);
     void (*setNoReply)(void*, Bool);
     Bool (*isSignal)(void*, const char*, const char*);
@@ -81,6 +85,7 @@ const BusApi* busApi() {
             return nullptr;
         static BusApi a;
         bool ok =
+            resolve(library, a.threadsInit, "dbus_threads_init_default") &&
             resolve(library, a.errorInit, "dbus_error_init") &&
             resolve(library, a.errorFree, "dbus_error_free") &&
             resolve(library, a.openPrivate, "dbus_connection_open_private") &&
@@ -88,6 +93,7 @@ const BusApi* busApi() {
             resolve(library, a.unref, "dbus_connection_unref") &&
             resolve(library, a.setExitOnDisconnect, "dbus_connection_set_exit_on_disconnect") &&
             resolve(library, a.canSendType, "dbus_connection_can_send_type") &&
+            resolve(library, a.isAuthenticated, "dbus_connection_get_is_authenticated") &&
             resolve(library, a.sendWithReplyAndBlock,
                     "dbus_connection_send_with_reply_and_block") &&
             resolve(library, a.send, "dbus_connection_send") &&
@@ -98,6 +104,8 @@ const BusApi* busApi() {
             resolve(library, a.newMethodCall, "dbus_message_new_method_call") &&
             resolve(library, a.newMethodReturn, "dbus_message_new_method_return") &&
             resolve(library, a.newError, "dbus_message_new_error") &&
+            resolve(library, a.newSignal, "dbus_message_new_signal") &&
+            resolve(library, a.setDestination, "dbus_message_set_destination") &&
             resolve(library, a.messageUnref, "dbus_message_unref") &&
             resolve(library, a.setNoReply, "dbus_message_set_no_reply") &&
             resolve(library, a.isSignal, "dbus_message_is_signal") &&
@@ -120,7 +128,9 @@ const BusApi* busApi() {
             platform::freeLibrary(library);
             return nullptr;
         }
-        return &a;
+        // The library's locks, made here once: its own making of them on
+        // first use races when threads of a host hand off at once.
+        return a.threadsInit() ? &a : nullptr;
     }();
     return api;
 }
@@ -361,6 +371,18 @@ SessionBus::SessionBus(BusClock::time_point deadline) : api_(busApi()) {
         return;
     api_->setExitOnDisconnect(connection, 0);
     connection_ = connection;
+    // Authenticated first, by the deadline: the library's first send waits
+    // without limit for a bus that has taken the connection but never
+    // answers it.
+    while (!api_->isAuthenticated(connection_)) {
+        int left = millisecondsLeft(deadline);
+        if (left == 0 || !api_->readWrite(connection_, left)) {
+            api_->close(connection_);
+            api_->unref(connection_);
+            connection_ = nullptr;
+            return;
+        }
+    }
     // Hello, with the deadline (the library's own registration waits for
     // as long as it likes); its answer is the connection's unique name.
     BusMessage hello = methodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -405,6 +427,16 @@ BusMessage SessionBus::errorReply(const BusMessage& call, const char* name) {
     if (!connection_ || !call.message_)
         return {};
     return BusMessage(api_, api_->newError(call.message_, name, nullptr));
+}
+
+BusMessage SessionBus::signal(const std::string& path, const char* interface, const char* member,
+                              const char* destination) {
+    if (!connection_)
+        return {};
+    BusMessage message(api_, api_->newSignal(path.c_str(), interface, member));
+    if (message && destination && !api_->setDestination(message.message_, destination))
+        return {};
+    return message;
 }
 
 BusMessage SessionBus::call(BusMessage& message, BusClock::time_point deadline,

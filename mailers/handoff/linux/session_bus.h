@@ -110,6 +110,9 @@ class SessionBus {
                           const char* member);
     BusMessage methodReturn(const BusMessage& call);
     BusMessage errorReply(const BusMessage& call, const char* name);
+    // A signal; to one connection alone when destination is given.
+    BusMessage signal(const std::string& path, const char* interface, const char* member,
+                      const char* destination = nullptr);
     // Sends a call and waits for its reply: an empty message when an error
     // came instead (its name in errorName) or nothing by the deadline.
     BusMessage call(BusMessage& message, BusClock::time_point deadline,

@@ -11,3 +11,7 @@ struct HandOffOutcome {
 
 // Binds the client and hands it subject "Emne", body "Linje\n" and the files.
 HandOffOutcome handOffFiles(const std::vector<std::string>& paths);
+
+// The same for each file at once, one thread each (standard error is not
+// captured; errors stay empty).
+std::vector<HandOffOutcome> handOffEachAtOnce(const std::vector<std::string>& paths);

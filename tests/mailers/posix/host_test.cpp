@@ -280,21 +280,7 @@ TEST_F(Host, EightThreadsAtOnce) {
         files.push_back(composer.workDir() + "/log" + std::to_string(i) + ".log");
         writeFile(files.back(), "log " + std::to_string(i) + "\n");
     }
-    std::vector<HandOffOutcome> outcomes(files.size());
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < files.size(); ++i)
-        threads.emplace_back([&, i] {
-            mailers::MailClientBinding binding = {};
-            MapiFileDesc record = {};
-            record.lpszPathName = const_cast<char*>(files[i].c_str());
-            outcomes[i].bind = mailers::bindMailClient(&binding);
-            outcomes[i].handOff =
-                outcomes[i].bind == 0
-                    ? mailers::handOffMessage(&binding, "Emne", "Linje\n", &record, 1)
-                    : 1;
-        });
-    for (std::thread& t : threads)
-        t.join();
+    std::vector<HandOffOutcome> outcomes = handOffEachAtOnce(files);
     // A client holds the message once it has opened its copy: what it
     // keeps of it is there a moment later.
     auto kept = [&] {

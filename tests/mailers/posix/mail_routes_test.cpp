@@ -8,19 +8,26 @@
 #include "portal_bus.h"
 #include "recording_composer.h"
 #include "route_needs.h"
+#include "session_bus.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -78,6 +85,14 @@ class Desktop : public ::testing::Test {
     static void executable(const std::string& file, const std::string& content) {
         writeFile(file, content);
         fs::permissions(file, fs::perms::owner_all);
+    }
+    // A Flatpak client as the handler; a log to hand it.
+    std::string flatpakClientWithLog() {
+        executable(bin + "/flatpak", recorder(calls, 0));
+        handler("org.mozilla.Thunderbird.desktop");
+        entry("org.mozilla.Thunderbird.desktop", "flatpak run org.mozilla.Thunderbird @@u %u @@");
+        writeFile(files + "/Install.log", "log line\n");
+        return files + "/Install.log";
     }
     std::vector<Args> recorded() const {
         std::vector<Args> result;
@@ -753,6 +768,153 @@ TEST_F(Desktop, FlatpakClientReadsThroughTheDocumentStore) {
         EXPECT_EQ(documents.size(), contents.size()) << "a document per copy";
         EXPECT_EQ(otherFields(texts),
                   (std::set<std::string>{"format=text", "subject=Emne", "body=Linje\n"}));
+    }
+    handoff::setHandOverWaitMs(savedLimit);
+}
+
+// Eight threads of one host hand off to a sandboxed client at once (the
+// first use of the bus library in the process among them): each message
+// reaches the portal with its own file.
+TEST_F(Desktop, EightThreadsThroughTheEmailPortal) {
+    flatpakClientWithLog();
+    PortalBus bus(root + "/bus", true);
+    ASSERT_FALSE(bus.address().empty());
+    ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+    int savedLimit = handoff::handOverWaitMs();
+    handoff::setHandOverWaitMs(20000);
+    std::vector<std::string> logs;
+    std::multiset<std::string> expected;
+    for (int i = 0; i < 8; ++i) {
+        std::string text = "log " + std::to_string(i) + "\n";
+        logs.push_back(files + "/log" + std::to_string(i) + ".log");
+        writeFile(logs.back(), text);
+        expected.insert(text);
+    }
+    std::vector<HandOffOutcome> outcomes = handOffEachAtOnce(logs);
+    handoff::setHandOverWaitMs(savedLimit);
+    for (const HandOffOutcome& outcome : outcomes)
+        EXPECT_EQ(outcome.handOff, 0);
+    std::multiset<std::string> arrived;
+    for (const PortalBus::Call& call : bus.calls())
+        for (const std::string& path : call.attachments)
+            arrived.insert(readFile(path));
+    EXPECT_EQ(arrived, expected);
+}
+
+// A session bus that takes the connection and never answers it (stopped,
+// wedged): the sandboxed client's message fails (the notice) within the
+// limit. Such a bus is a socket that listens and never accepts; after ten
+// seconds the test closes it, which lets a caller that waits on it go.
+TEST_F(Desktop, SessionBusThatNeverAnswers) {
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::string silent = root + "/silent-bus";
+    ASSERT_LT(silent.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, silent.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::thread closer([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        doneChanged.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
+        close(listener);
+    });
+    std::string log = flatpakClientWithLog();
+    int savedLimit = handoff::handOverWaitMs();
+    handoff::setHandOverWaitMs(1000);
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + silent).c_str());
+    auto start = std::chrono::steady_clock::now();
+    HandOffOutcome outcome = handOffFiles({log});
+    auto took = std::chrono::steady_clock::now() - start;
+    handoff::setHandOverWaitMs(savedLimit);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    doneChanged.notify_one();
+    closer.join();
+    EXPECT_EQ(outcome.handOff, -1);
+    EXPECT_EQ(outcome.errors, kNotice);
+    EXPECT_LT(took, std::chrono::seconds(5)) << "the caller was held past the limit";
+}
+
+// Answers that only look like the email portal's: a Response whose result
+// is not a number, one with nothing in it, and another connection's
+// Response sent to the caller alone. None counts, though the client opens
+// every copy; the portal's own 0 does. The portal here is the test's own,
+// on a bus of the test's own.
+TEST_F(Desktop, PortalAnswersThatAreNotAnswers) {
+    enum Kind { Number, Text, Nothing, OtherConnection };
+    struct Row {
+        const char* what;
+        Kind kind;
+        int handOff;
+    } rows[] = {
+        {"the portal's 0", Number, 0},
+        {"a text for the result", Text, -1},
+        {"no result", Nothing, -1},
+        {"another connection's 0, to the caller alone", OtherConnection, -1},
+    };
+    std::string log = flatpakClientWithLog();
+    int savedLimit = handoff::handOverWaitMs();
+    handoff::setHandOverWaitMs(3000);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.what);
+        PortalBus bus(root + "/bus" + std::to_string(i), false);
+        ASSERT_FALSE(bus.address().empty());
+        ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+        auto deadline = handoff::BusClock::now() + std::chrono::seconds(10);
+        handoff::SessionBus portal(deadline), other(deadline);
+        ASSERT_TRUE(portal.requestName("org.freedesktop.portal.Desktop", deadline));
+        ASSERT_TRUE(other.connected());
+        std::thread answering([&] {
+            for (handoff::BusMessage call = portal.receive(deadline); call;
+                 call = portal.receive(deadline)) {
+                if (!call.isMethodCall("org.freedesktop.portal.Email", "ComposeEmail"))
+                    continue;
+                std::string token;
+                handoff::BusReader args = call.reader();
+                args.next();
+                for (handoff::BusReader e = args.recurse(); e.type() == 'e'; e.next()) {
+                    handoff::BusReader pair = e.recurse();
+                    std::string key = pair.string();
+                    pair.next();
+                    if (key == "handle_token")
+                        token = pair.recurse().string();
+                }
+                std::string caller = call.sender(), sender;
+                for (char c : caller.substr(1))
+                    sender += c == '.' ? '_' : c;
+                std::string handle =
+                    "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
+                handoff::BusMessage reply = portal.methodReturn(call);
+                reply.writer().objectPath(handle);
+                portal.send(reply);
+                // The client opens every copy.
+                for (const auto& e :
+                     fs::recursive_directory_iterator(composer.cacheDir() + "/kit-mailers/outbox"))
+                    if (e.is_regular_file())
+                        std::ifstream(e.path()).get();
+                handoff::SessionBus& from = row.kind == OtherConnection ? other : portal;
+                handoff::BusMessage response = from.signal(handle, "org.freedesktop.portal.Request",
+                                                           "Response", caller.c_str());
+                handoff::BusWriter result = response.writer();
+                if (row.kind == Text)
+                    result.string("0");
+                else if (row.kind != Nothing)
+                    result.uint32(0);
+                from.send(response);
+                return;
+            }
+        });
+        HandOffOutcome outcome = handOffFiles({log});
+        answering.join();
+        EXPECT_EQ(outcome.handOff, row.handOff);
+        EXPECT_EQ(outcome.errors, row.handOff == 0 ? "" : kNotice);
     }
     handoff::setHandOverWaitMs(savedLimit);
 }

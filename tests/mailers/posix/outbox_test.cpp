@@ -270,24 +270,42 @@ TEST(OutboxOfTheUser, FoldersOfOthersAreLeftAlone) {
     runRows(rows, {"elsewhere/theirs/outbox/aged/keep.log"});
 }
 
-// A temporary folder where others may rename entries (writable by all, not
-// sticky) is passed over for the next: there a path to our folder could be
-// made to lead to theirs.
-TEST(OutboxOfTheUser, SharedFolderWithoutStickyBitIsPassedOver) {
-    Machine m;
-    m.noCache = std::make_unique<ScopedEnv>("XDG_CACHE_HOME", nullptr);
-    m.noHome = std::make_unique<ScopedEnv>("HOME", nullptr);
-    fs::permissions(m.tmp, fs::perms::all);
-    std::string original = m.file("Install.log", "log line\n");
-    HandOffOutcome outcome = handOffFiles({original});
-    EXPECT_EQ(outcome.handOff, 0);
-    std::vector<std::string> attached = m.composer.attachedPaths();
-    ASSERT_EQ(attached.size(), 1u);
-    EXPECT_FALSE(under(attached[0], m.tmp)) << attached[0];
-    EXPECT_TRUE(under(attached[0], "/tmp")) << attached[0];
-    EXPECT_EQ(readFile(attached[0]), "log line\n");
-    if (under(attached[0], "/tmp/kit-mailers-"))
-        fs::remove_all(fs::path(attached[0]).parent_path().parent_path());
+// A temporary folder where others may rename entries is passed over for
+// the next: there a path to our folder could be made to lead to theirs.
+// Writable by all and not sticky; sticky, but another user's (the owner of
+// a sticky folder renames any entry in it).
+TEST(OutboxOfTheUser, SharedFolderWhereOthersRenameIsPassedOver) {
+    struct Row {
+        const char* what;
+        fs::perms perms;
+        bool others; // the folder is another user's
+    } rows[] = {
+        {"writable by all, not sticky", fs::perms::all, false},
+        {"sticky, another user's", fs::perms::all | fs::perms::sticky_bit, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.others && geteuid() != 0) {
+            GTEST_SKIP() << "needs root to give the folder to another user";
+        }
+        Machine m;
+        m.noCache = std::make_unique<ScopedEnv>("XDG_CACHE_HOME", nullptr);
+        m.noHome = std::make_unique<ScopedEnv>("HOME", nullptr);
+        fs::permissions(m.tmp, row.perms);
+        if (row.others) {
+            ASSERT_EQ(chown(m.tmp.c_str(), 65534, 65534), 0);
+        }
+        std::string original = m.file("Install.log", "log line\n");
+        HandOffOutcome outcome = handOffFiles({original});
+        EXPECT_EQ(outcome.handOff, 0);
+        std::vector<std::string> attached = m.composer.attachedPaths();
+        ASSERT_EQ(attached.size(), 1u);
+        EXPECT_FALSE(under(attached[0], m.tmp)) << attached[0];
+        EXPECT_TRUE(under(attached[0], "/tmp")) << attached[0];
+        EXPECT_EQ(readFile(attached[0]), "log line\n");
+        if (under(attached[0], "/tmp/kit-mailers-"))
+            fs::remove_all(fs::path(attached[0]).parent_path().parent_path());
+    }
 }
 
 // Names and places that cannot take a copy as it is: a shorter name or the
