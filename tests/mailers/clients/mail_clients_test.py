@@ -108,6 +108,7 @@ class Desktop:
             "KIT_MAIL_CLIENT_FIXTURE": self.marker,
         }
         self.processes = []
+        self.sessions = set()
         read, write = os.pipe()
         self.processes.append(subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
@@ -171,30 +172,35 @@ class Desktop:
         return set(result.stdout.decode().split())
 
     def service(self, argv, **options):
-        """Starts a service of the session (a mail server, a secret store):
-        it outlives the client's stop; stop() ends it, with every process
-        it starts that keeps its environment."""
-        env = dict(self.env, KIT_MAIL_CLIENT_FIXTURE=self.marker + "-service")
-        process = subprocess.Popen(argv, env=env, **options)
+        """Starts a service of the desktop (a mail server, a secret store)
+        in a session of its own: it outlives the client's stop, and stop()
+        ends every process of that session (a server may write over its
+        environment, and the marker with it)."""
+        process = subprocess.Popen(argv, env=self.env, start_new_session=True, **options)
         self.processes.append(process)
+        self.sessions.add(process.pid)
         return process
 
     def marked(self, services=True):
-        """Every process with this fixture's marker in its environment."""
+        """Every process with this fixture's marker in its environment, and
+        every process of its services' sessions (services=False: none of
+        those)."""
+        for process in self.processes:
+            process.poll()  # no zombie of ours counts
         found = []
-        needles = ["KIT_MAIL_CLIENT_FIXTURE=" + self.marker]
-        if services:
-            needles.append(needles[0] + "-service")
-        needles = {n.encode() for n in needles}
+        needle = ("KIT_MAIL_CLIENT_FIXTURE=" + self.marker).encode()
         for entry in os.listdir("/proc"):
             if not entry.isdigit() or int(entry) == os.getpid():
                 continue
             try:
+                with open("/proc/%s/stat" % entry, "rb") as stat:
+                    service = int(stat.read().rsplit(b")", 1)[1].split()[3]) in self.sessions
                 with open("/proc/%s/environ" % entry, "rb") as environ:
-                    if needles & set(environ.read().split(b"\0")):
-                        found.append(int(entry))
-            except OSError:
-                pass
+                    ours = service or needle in environ.read().split(b"\0")
+            except (OSError, ValueError, IndexError):
+                continue
+            if ours and (services or not service):
+                found.append(int(entry))
         return found
 
     def stop_marked(self, but=(), services=True):
@@ -509,7 +515,7 @@ class Geary:
                 "protocols = imap\nlisten = 127.0.0.1\nbase_dir = %(s)s/run\n"
                 "state_dir = %(s)s/state\nlog_path = %(s)s/log\nssl = no\n"
                 "disable_plaintext_auth = no\nauth_mechanisms = plain login\n"
-                "first_valid_uid = 1\nimport_environment = TZ KIT_MAIL_CLIENT_FIXTURE\n%(u)s"
+                "first_valid_uid = 1\n%(u)s"
                 "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN %(s)s/passwd\n}\n"
                 "userdb {\n  driver = static\n  args = uid=%(uid)d gid=%(gid)d home=%(m)s/%%u\n}\n"
                 "mail_location = maildir:~/Maildir\n"
@@ -517,7 +523,9 @@ class Geary:
                 "  mailbox Drafts {\n    special_use = \\Drafts\n    auto = subscribe\n  }\n"
                 "  mailbox Sent {\n    special_use = \\Sent\n    auto = subscribe\n  }\n"
                 "  mailbox Trash {\n    special_use = \\Trash\n    auto = subscribe\n  }\n}\n"
-                "service imap-login {\n  inet_listener imap {\n    address = 127.0.0.1\n"
+                # No chroot: a user without privileges cannot.
+                "service anvil {\n  chroot =\n}\n"
+                "service imap-login {\n  chroot =\n  inet_listener imap {\n    address = 127.0.0.1\n"
                 "    port = %(p)d\n  }\n  inet_listener imaps {\n    port = 0\n  }\n}\n" % {
                     "s": server, "m": mail, "u": users, "p": port,
                     "uid": owner.pw_uid, "gid": owner.pw_gid})
