@@ -726,10 +726,10 @@ def save_and_read(desktop, client, subject, known_windows, drafts_before, what, 
         client.save(desktop, window)
         wait_for(newest_whole, 60)
     else:
+        keys = getattr(client, "save_keys", ("ctrl+s",))
         for attempt in range(6):
             desktop.run(["xdotool", "windowraise", window, "windowfocus", "--sync", window,
-                         "key", "--clearmodifiers"] + list(getattr(client, "save_keys", ["ctrl+s"])),
-                        30)
+                         "key", "--clearmodifiers", *keys], 30)
             if wait_for(newest_whole, getattr(client, "save_wait", 15)):
                 break
     drafts = client.drafts()
