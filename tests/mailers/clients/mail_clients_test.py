@@ -476,12 +476,13 @@ class Mutt:
 
 class Geary:
     """Geary with an account of its own: a mail server of the test's own
-    (dovecot, unprivileged, on a free loopback port, its mail in the test's
-    folder) and the account's password in a secret store on the test's own
-    bus (gnome-keyring-daemon, unlocked). No first-run set-up: the account
-    is written as Geary writes it. Geary saves a compose window's draft
-    on the server, and the draft is read from the server's Drafts folder.
-    The desktop's handler is the entry Debian installs."""
+    (dovecot on a free loopback port, its configuration and mail in the
+    test's folder, its mail processes unprivileged) and the account's
+    password in a secret store on the test's own bus (gnome-keyring-daemon,
+    unlocked). No first-run set-up: the account is written as Geary writes
+    it. Geary saves a compose window's draft on the server, and the draft
+    is read from the server's Drafts folder. The desktop's handler is the
+    entry Debian installs."""
     name = "geary"
     raw_names = False
     needs = ("dovecot", "gnome-keyring-daemon", "secret-tool", "gdbus")
