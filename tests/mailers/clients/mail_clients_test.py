@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The mailers against a real mail client under a virtual display.
 
-Usage: mail_clients_test.py thunderbird|claws-mail|evolution|sylpheed|balsa|mutt|
+Usage: mail_clients_test.py thunderbird|claws-mail|evolution|sylpheed|balsa|mutt|geary|
                            thunderbird-flatpak|evolution-flatpak
 
 A fixture of its own: Xvfb on a free display, a D-Bus session, a home
@@ -19,11 +19,14 @@ import email
 import email.header
 import email.policy
 import glob
+import grp
 import mailbox
 import os
+import pwd
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -35,6 +38,7 @@ BINARY = os.environ["KIT_BINARY_DIR"]
 ORVENDEL = os.path.join(BINARY, "bin", "orvendel")
 TESSMAR = os.path.join(BINARY, "lib", "libtessmar.so")
 TESSMAR_SEND = os.path.join(SOURCE, "tools", "tessmar-send")
+TOOL_PATH = "/usr/local/bin:/usr/bin:/bin:/usr/sbin"
 
 
 def table_text(name):
@@ -106,6 +110,7 @@ class Desktop:
         }
         self.env.update(getattr(CLIENTS[client], "desktop_env", {}))
         self.processes = []
+        self.sessions = set()
         read, write = os.pipe()
         self.processes.append(subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
@@ -168,24 +173,41 @@ class Desktop:
         result = self.run(["xdotool", "search", "--name", name], 10)
         return set(result.stdout.decode().split())
 
-    def marked(self):
-        """Every process with this fixture's marker in its environment."""
+    def service(self, argv, **options):
+        """Starts a service of the desktop (a mail server, a secret store)
+        in a session of its own: it outlives the client's stop, and stop()
+        ends every process of that session (a server may write over its
+        environment, and the marker with it)."""
+        process = subprocess.Popen(argv, env=self.env, start_new_session=True, **options)
+        self.processes.append(process)
+        self.sessions.add(process.pid)
+        return process
+
+    def marked(self, services=True):
+        """Every process with this fixture's marker in its environment, and
+        every process of its services' sessions (services=False: none of
+        those)."""
+        for process in self.processes:
+            process.poll()  # no zombie of ours counts
         found = []
         needle = ("KIT_MAIL_CLIENT_FIXTURE=" + self.marker).encode()
         for entry in os.listdir("/proc"):
             if not entry.isdigit() or int(entry) == os.getpid():
                 continue
             try:
+                with open("/proc/%s/stat" % entry, "rb") as stat:
+                    service = int(stat.read().rsplit(b")", 1)[1].split()[3]) in self.sessions
                 with open("/proc/%s/environ" % entry, "rb") as environ:
-                    if needle in environ.read().split(b"\0"):
-                        found.append(int(entry))
-            except OSError:
-                pass
+                    ours = service or needle in environ.read().split(b"\0")
+            except (OSError, ValueError, IndexError):
+                continue
+            if ours and (services or not service):
+                found.append(int(entry))
         return found
 
-    def stop_marked(self, but=()):
+    def stop_marked(self, but=(), services=True):
         for sig, seconds in ((signal.SIGTERM, 10), (signal.SIGKILL, 10)):
-            for pid in self.marked():
+            for pid in self.marked(services):
                 if pid not in but:
                     try:
                         os.kill(pid, sig)
@@ -197,7 +219,8 @@ class Desktop:
                         process.wait(0)
                     except subprocess.TimeoutExpired:
                         pass
-            if not wait_for(lambda: not [p for p in self.marked() if p not in but], seconds):
+            if not wait_for(lambda: not [p for p in self.marked(services) if p not in but],
+                            seconds):
                 continue
             break
 
@@ -453,6 +476,149 @@ class Mutt:
         return [bytes(m) for m in mailbox.mbox(self.postponed, create=False)]
 
 
+class Geary:
+    """Geary with an account of its own: a mail server of the test's own
+    (dovecot on a free loopback port, its configuration and mail in the
+    test's folder, its mail processes unprivileged) and the account's
+    password in a secret store on the test's own bus (gnome-keyring-daemon,
+    unlocked). No first-run set-up: the account is written as Geary writes
+    it. Geary saves a compose window's draft on the server, and the draft
+    is read from the server's Drafts folder. The desktop's handler is the
+    entry Debian installs."""
+    name = "geary"
+    raw_names = False
+    needs = ("dovecot", "gnome-keyring-daemon", "secret-tool", "gdbus")
+    user, password = "tester", "kit-secret"
+
+    def __init__(self, desktop):
+        server = os.path.join(desktop.root, "server")
+        mail = os.path.join(server, "mail")
+        os.makedirs(mail)
+        me = pwd.getpwuid(os.geteuid())
+        if me.pw_uid == 0:
+            # The server gives root no mailbox: the mail is nobody's, in a
+            # folder that lets it through (and root reads it).
+            owner = pwd.getpwnam("nobody")
+            os.chmod(desktop.root, 0o711)
+            os.chmod(server, 0o711)
+            os.chown(mail, owner.pw_uid, owner.pw_gid)
+            users = ""
+        else:
+            owner = me
+            users = ("default_login_user = %s\ndefault_internal_user = %s\n"
+                     "default_internal_group = %s\n" % (
+                         me.pw_name, me.pw_name, grp.getgrgid(me.pw_gid).gr_name))
+        self.drafts_folder = os.path.join(mail, self.user, "Maildir", ".Drafts")
+        with open(os.path.join(server, "passwd"), "w") as passwd:
+            passwd.write("%s:{PLAIN}%s\n" % (self.user, self.password))
+        port = free_port()
+        config = os.path.join(server, "dovecot.conf")
+        with open(config, "w") as conf:
+            conf.write(
+                "protocols = imap\nlisten = 127.0.0.1\nbase_dir = %(s)s/run\n"
+                "state_dir = %(s)s/state\nlog_path = %(s)s/log\nssl = no\n"
+                "disable_plaintext_auth = no\nauth_mechanisms = plain login\n"
+                "first_valid_uid = 1\n%(u)s"
+                "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN %(s)s/passwd\n}\n"
+                "userdb {\n  driver = static\n  args = uid=%(uid)d gid=%(gid)d home=%(m)s/%%u\n}\n"
+                "mail_location = maildir:~/Maildir\n"
+                "namespace inbox {\n  inbox = yes\n  separator = /\n"
+                "  mailbox Drafts {\n    special_use = \\Drafts\n    auto = subscribe\n  }\n"
+                "  mailbox Sent {\n    special_use = \\Sent\n    auto = subscribe\n  }\n"
+                "  mailbox Trash {\n    special_use = \\Trash\n    auto = subscribe\n  }\n}\n"
+                # No chroot: a user without privileges cannot.
+                "service anvil {\n  chroot =\n}\n"
+                "service imap-login {\n  chroot =\n  inet_listener imap {\n    address = 127.0.0.1\n"
+                "    port = %(p)d\n  }\n  inet_listener imaps {\n    port = 0\n  }\n}\n" % {
+                    "s": server, "m": mail, "u": users, "p": port,
+                    "uid": owner.pw_uid, "gid": owner.pw_gid})
+        for folder in ("run", "state"):
+            os.makedirs(os.path.join(server, folder))
+        desktop.service([shutil.which("dovecot", path=TOOL_PATH), "-F", "-c", config],
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_for(lambda: imap_greets(port), 30):
+            log = os.path.join(server, "log")
+            raise RuntimeError("the mail server did not start: %r" % (
+                open(log).read() if os.path.exists(log) else ""))
+
+        # The secret store, its login keyring made and unlocked with a
+        # password of the test's, and the account's password in it as
+        # Geary looks it up.
+        keyring = desktop.service(
+            ["gnome-keyring-daemon", "--foreground", "--components=secrets", "--unlock"],
+            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        keyring.stdin.write(b"kit-keyring")
+        keyring.stdin.close()
+        if not wait_for(lambda: b"true" in desktop.run(
+                ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                 "--object-path", "/org/freedesktop/DBus",
+                 "--method", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets"],
+                10).stdout, 30):
+            raise RuntimeError("the secret store did not start")
+        stored = subprocess.run(
+            ["secret-tool", "store", "--label=Geary IMAP password", "xdg:schema",
+             "org.gnome.Geary", "proto", "IMAP", "host", "127.0.0.1", "login", self.user],
+            env=desktop.env, input=self.password.encode(), capture_output=True, timeout=30)
+        if stored.returncode != 0:
+            raise RuntimeError("the password was not stored: %r" % stored.stderr)
+
+        # Sending is never asked for: the outgoing server is a closed port.
+        account = os.path.join(desktop.env["XDG_CONFIG_HOME"], "geary", "account_01")
+        os.makedirs(account)
+        with open(os.path.join(account, "geary.ini"), "w") as ini:
+            ini.write("[Metadata]\nversion=1\nstatus=enabled\n\n[Account]\nordinal=1\n"
+                      "prefetch_days=14\nsave_drafts=true\nsave_sent=false\n"
+                      "sender_mailboxes=Tester <tester@example.invalid>;\n"
+                      "service_provider=other\n\n[Incoming]\nlogin=%s\nremember_password=true\n"
+                      "host=127.0.0.1\nport=%d\ntransport_security=none\ncredentials=custom\n\n"
+                      "[Outgoing]\nremember_password=false\nhost=127.0.0.1\nport=9\n"
+                      "transport_security=none\ncredentials=none\n" % (self.user, port))
+        desktop.handler("org.gnome.Geary.desktop", None)
+
+    # It has no key to save a draft: it saves one 10 seconds after a
+    # change. The change is to the address (focused when the window
+    # opens), made and undone.
+    save_keys = ("x", "BackSpace")
+    save_wait = 25
+
+    def window(self, subject):
+        # The first compose window is a pane of the main window, which keeps
+        # the folder's name when Geary starts with it; the others are
+        # windows of their own under the subject.
+        return "^(%s|Inbox — tester@example\\.invalid)$" % subject
+
+    def drafts(self):
+        """The Drafts folder's messages in the order saved (a draft saved
+        again replaces its older copy)."""
+        def saved(path):
+            match = re.match(r"(\d+)\.M(\d+)", os.path.basename(path))
+            return (int(match.group(1)), int(match.group(2))) if match else (0, 0)
+        files = glob.glob(os.path.join(self.drafts_folder, "cur", "*")) + glob.glob(
+            os.path.join(self.drafts_folder, "new", "*"))
+        found = []
+        for path in sorted(files, key=saved):
+            try:
+                with open(path, "rb") as f:
+                    found.append(f.read())
+            except OSError:
+                pass  # expunged as it was read
+        return found
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def imap_greets(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+            return s.recv(64).startswith(b"* OK")
+    except OSError:
+        return False
+
+
 def flatpak_handler(desktop, app_id, command):
     """Makes a Flatpak-style entry of app_id the mailto: handler. A stand-in
     for the flatpak launcher runs the real command with the arguments that
@@ -502,7 +668,7 @@ class EvolutionFlatpak(Evolution):
         flatpak_handler(desktop, "org.gnome.Evolution", "evolution")
 
 
-CLIENTS = {c.name: c for c in (Thunderbird, ClawsMail, Evolution, Sylpheed, Balsa, Mutt,
+CLIENTS = {c.name: c for c in (Thunderbird, ClawsMail, Evolution, Sylpheed, Balsa, Mutt, Geary,
                                ThunderbirdFlatpak, EvolutionFlatpak)}
 
 PORTABLE = set("\\'\"`$,;=&|<>?#%*!(){}[]^~")
@@ -620,10 +786,11 @@ def save_and_read(desktop, client, subject, known_windows, drafts_before, what, 
         client.save(desktop, window)
         wait_for(newest_whole, 60)
     else:
+        keys = getattr(client, "save_keys", ("ctrl+s",))
         for attempt in range(6):
             desktop.run(["xdotool", "windowraise", window, "windowfocus", "--sync", window,
-                         "key", "--clearmodifiers", "ctrl+s"], 30)
-            if wait_for(newest_whole, 15):
+                         "key", "--clearmodifiers", *keys], 30)
+            if wait_for(newest_whole, getattr(client, "save_wait", 15)):
                 break
     drafts = client.drafts()
     if not check(len(drafts) > count, "%s: the draft was saved" % what):
@@ -670,7 +837,7 @@ def main():
     for tool in (getattr(CLIENTS[name], "program", name), "Xvfb", "dbus-daemon", "xdotool",
                  "xdg-mime") + getattr(
             CLIENTS[name], "needs", ()):
-        if not shutil.which(tool, path="/usr/local/bin:/usr/bin:/bin"):
+        if not shutil.which(tool, path=TOOL_PATH):
             print("FAILED %s is not installed (scripts/packages.txt lists it)" % tool)
             return 1
     desktop = Desktop(name)
@@ -726,7 +893,7 @@ def main():
 
         # Cold again, now through Tessmar: the client is stopped first (the
         # display and the bus stay).
-        desktop.stop_marked(but={p.pid for p in desktop.processes})
+        desktop.stop_marked(but={p.pid for p in desktop.processes}, services=False)
         if hasattr(client, "forget_session"):
             client.forget_session()
         raw, shown = HOSTILE[0]
