@@ -164,9 +164,13 @@ std::string sessionAddress(const BusApi& api) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || *runtime != '/')
         return "";
+    // The folder must be the user's alone: in one that others may write
+    // to, the socket checked could be swapped before the library connects.
     std::string socket = std::string(runtime) + "/bus";
-    struct stat st;
-    if (lstat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != geteuid())
+    struct stat folder, st;
+    if (stat(runtime, &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid != geteuid() ||
+        (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 || lstat(socket.c_str(), &st) != 0 ||
+        !S_ISSOCK(st.st_mode) || st.st_uid != geteuid())
         return "";
     char* escaped = api.escapeValue(socket.c_str());
     if (!escaped)

@@ -95,7 +95,8 @@ class BusMessage {
 class SessionBus {
   public:
     // The user's session bus: DBUS_SESSION_BUS_ADDRESS (local sockets
-    // only), else the socket $XDG_RUNTIME_DIR/bus. Not connected (connected() false) when there
+    // only), else the socket $XDG_RUNTIME_DIR/bus (the user's own, in a folder
+    // only the user may write to). Not connected (connected() false) when there
     // is no library, no address, the bus refuses us, cannot pass
     // descriptors or does not answer by the deadline.
     explicit SessionBus(BusClock::time_point deadline);

@@ -841,6 +841,28 @@ TEST_F(Desktop, SessionBusThatNeverAnswers) {
     EXPECT_LT(took, std::chrono::seconds(5)) << "the caller was held past the limit";
 }
 
+// Without an address the session bus is the runtime folder's socket, and
+// only in a folder that is the user's alone: in one that others may write
+// to, the socket checked could be swapped before the library connects.
+TEST_F(Desktop, RuntimeFolderBusOnlyWhenPrivate) {
+    std::string log = flatpakClientWithLog();
+    int savedLimit = handoff::handOverWaitMs();
+    handoff::setHandOverWaitMs(20000);
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "a folder others may write to" : "the user's own folder");
+        std::string runtime = root + (shared ? "/run-shared" : "/run-own");
+        PortalBus bus(runtime, true); // listening at runtime/bus
+        ASSERT_FALSE(bus.address().empty());
+        fs::permissions(runtime, shared ? fs::perms::all : fs::perms::owner_all);
+        ScopedEnv noAddress("DBUS_SESSION_BUS_ADDRESS", nullptr);
+        ScopedEnv folder("XDG_RUNTIME_DIR", runtime.c_str());
+        HandOffOutcome outcome = handOffFiles({log});
+        EXPECT_EQ(outcome.handOff, shared ? -1 : 0);
+        EXPECT_EQ(bus.calls().size(), shared ? 0u : 1u);
+    }
+    handoff::setHandOverWaitMs(savedLimit);
+}
+
 // Answers that only look like the email portal's: a Response whose result
 // is not a number, one with nothing in it, and another connection's
 // Response sent to the caller alone. None counts, though the client opens
