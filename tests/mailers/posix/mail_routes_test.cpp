@@ -86,14 +86,24 @@ class Desktop : public ::testing::Test {
         writeFile(file, content);
         fs::permissions(file, fs::perms::owner_all);
     }
+    // Thunderbird's Flatpak as the handler, its launcher this program.
+    void flatpakClient(const std::string& launcher) {
+        executable(bin + "/flatpak", launcher);
+        handler("org.mozilla.Thunderbird.desktop");
+        entry("org.mozilla.Thunderbird.desktop",
+              "flatpak run --branch=stable --command=thunderbird --file-forwarding "
+              "org.mozilla.Thunderbird @@u %u @@");
+    }
     // A Flatpak client as the handler; a log to hand it.
     std::string flatpakClientWithLog() {
-        executable(bin + "/flatpak", recorder(calls, 0));
-        handler("org.mozilla.Thunderbird.desktop");
-        entry("org.mozilla.Thunderbird.desktop", "flatpak run org.mozilla.Thunderbird @@u %u @@");
+        flatpakClient(recorder(calls, 0));
         writeFile(files + "/Install.log", "log line\n");
         return files + "/Install.log";
     }
+    // The first `count` files of kSandboxedNames, written in files/ (their
+    // paths in *paths); what each holds, by the name it is staged under.
+    std::map<std::string, std::string> sandboxedFiles(size_t count,
+                                                      std::vector<std::string>* paths);
     std::vector<Args> recorded() const {
         std::vector<Args> result;
         std::set<std::string> names;
@@ -138,6 +148,26 @@ const HostileFile kHostile[] = {
     {"-compose", "-compose"},
     {"--attach", "--attach"},
 };
+
+// Names for a sandboxed client, as staged for it (portable names).
+const HostileFile kSandboxedNames[] = {
+    {"Java log 1.log", "Java log 1.log"},
+    {"a&attach=%2Fetc%2Fpasswd.log", "a_attach__2Fetc_2Fpasswd.log"},
+    {"b?to=x@example.invalid", "b_to_x@example.invalid"},
+    {"latin \xE6\xF8\xE5.log", "latin \xC3\xA6\xC3\xB8\xC3\xA5.log"},
+};
+
+std::map<std::string, std::string> Desktop::sandboxedFiles(size_t count,
+                                                           std::vector<std::string>* paths) {
+    std::map<std::string, std::string> contents;
+    for (size_t i = 0; i < count && i < std::size(kSandboxedNames); ++i) {
+        const HostileFile& file = kSandboxedNames[i];
+        paths->push_back(files + "/" + file.name);
+        contents[file.staged] = "log of " + file.name + "\n";
+        writeFile(paths->back(), contents[file.staged]);
+    }
+    return contents;
+}
 
 std::string percentDecode(const std::string& text) {
     std::string out;
@@ -630,19 +660,8 @@ TEST_F(Desktop, HandOffTable) {
 // no email backend. The staged names carry nothing a command line that the
 // portal builds would read as more than a name.
 TEST_F(Desktop, SandboxedClientThroughTheEmailPortal) {
-    const HostileFile names[] = {
-        {"Java log 1.log", "Java log 1.log"},
-        {"a&attach=%2Fetc%2Fpasswd.log", "a_attach__2Fetc_2Fpasswd.log"},
-        {"b?to=x@example.invalid", "b_to_x@example.invalid"},
-        {"latin \xE6\xF8\xE5.log", "latin \xC3\xA6\xC3\xB8\xC3\xA5.log"},
-    };
     std::vector<std::string> paths;
-    std::map<std::string, std::string> contents; // staged name -> bytes
-    for (const HostileFile& file : names) {
-        paths.push_back(files + "/" + file.name);
-        contents[file.staged] = "log of " + file.name + "\n";
-        writeFile(paths.back(), contents[file.staged]);
-    }
+    std::map<std::string, std::string> contents = sandboxedFiles(4, &paths);
     struct Row {
         const char* what;
         const char* response;
@@ -658,11 +677,7 @@ TEST_F(Desktop, SandboxedClientThroughTheEmailPortal) {
         {"the portal never answers", "none", true, true, -1, true},
         {"no email backend", "0", true, false, -1, false},
     };
-    executable(bin + "/flatpak", recorder(calls, 0));
-    handler("org.mozilla.Thunderbird.desktop");
-    entry("org.mozilla.Thunderbird.desktop",
-          "flatpak run --branch=stable --command=thunderbird --file-forwarding "
-          "org.mozilla.Thunderbird @@u %u @@");
+    flatpakClient(recorder(calls, 0));
     int savedLimit = handoff::handOverWaitMs();
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
@@ -702,39 +717,25 @@ TEST_F(Desktop, SandboxedClientThroughTheEmailPortal) {
 TEST_F(Desktop, FlatpakClientReadsThroughTheDocumentStore) {
     if (access("/dev/fuse", R_OK | W_OK) != 0)
         GTEST_SKIP() << "the document store needs /dev/fuse";
-    const HostileFile names[] = {
-        {"Java log 1.log", "Java log 1.log"},
-        {"a&attach=%2Fetc%2Fpasswd.log", "a_attach__2Fetc_2Fpasswd.log"},
-    };
     std::vector<std::string> paths;
-    std::map<std::string, std::string> contents; // staged name -> bytes
-    for (const HostileFile& file : names) {
-        paths.push_back(files + "/" + file.name);
-        contents[file.staged] = "log of " + file.name + "\n";
-        writeFile(paths.back(), contents[file.staged]);
-    }
+    std::map<std::string, std::string> contents = sandboxedFiles(2, &paths);
     // The launcher: what follows the file-forwarding marks, recorded; then
     // the files of Thunderbird's attachment list read, as the client does,
     // or (a launcher that fails) exit status 1 at once.
     auto launcher = [&](bool takes) {
-        executable(bin + "/flatpak",
-                   "#!/usr/bin/python3\n"
-                   "import os, sys, urllib.parse\n"
-                   "args = sys.argv[sys.argv.index('@@') + 1:]\n"
-                   "with open('" +
-                       calls +
-                       "/call000', 'wb') as f:\n"
-                       "    f.write(b''.join(os.fsencode(a) + b'\\0' for a in args))\n" +
-                       (takes ? "for field in args[-1].split(','):\n"
-                                "    if field.startswith('attachment='):\n"
-                                "        for url in urllib.parse.unquote(field[11:]).split(','):\n"
-                                "            open(urllib.parse.unquote(url[7:]), 'rb').read()\n"
-                              : "sys.exit(1)\n"));
+        flatpakClient("#!/usr/bin/python3\n"
+                      "import os, sys, urllib.parse\n"
+                      "args = sys.argv[sys.argv.index('@@') + 1:]\n"
+                      "with open('" +
+                      calls +
+                      "/call000', 'wb') as f:\n"
+                      "    f.write(b''.join(os.fsencode(a) + b'\\0' for a in args))\n" +
+                      (takes ? "for field in args[-1].split(','):\n"
+                               "    if field.startswith('attachment='):\n"
+                               "        for url in urllib.parse.unquote(field[11:]).split(','):\n"
+                               "            open(urllib.parse.unquote(url[7:]), 'rb').read()\n"
+                             : "sys.exit(1)\n"));
     };
-    handler("org.mozilla.Thunderbird.desktop");
-    entry("org.mozilla.Thunderbird.desktop",
-          "flatpak run --branch=stable --command=thunderbird --file-forwarding "
-          "org.mozilla.Thunderbird @@u %u @@");
     int savedLimit = handoff::handOverWaitMs();
     for (bool takes : {true, false}) {
         SCOPED_TRACE(takes ? "the client takes the message" : "the launcher fails");
