@@ -17,40 +17,15 @@ constexpr const char* kStorePath = "/org/freedesktop/portal/documents";
 constexpr unsigned kReuseExisting = 1;
 constexpr unsigned kAsNeededByApp = 4;
 
-// Descriptors of the copies that name them without opening them (O_PATH),
-// as the store takes them (it refuses one made with O_NOFOLLOW; the copies
-// are the kit's own files in a private folder).
-class PathDescriptors {
-  public:
-    explicit PathDescriptors(const std::vector<StagedFile>& files) {
-        for (const StagedFile& file : files) {
-            int fd = open(file.path.c_str(), O_PATH | O_CLOEXEC);
-            if (fd < 0)
-                complete_ = false;
-            else
-                fds_.push_back(fd);
-        }
-    }
-    ~PathDescriptors() {
-        for (int fd : fds_)
-            close(fd);
-    }
-    PathDescriptors(const PathDescriptors&) = delete;
-    PathDescriptors& operator=(const PathDescriptors&) = delete;
-    bool complete() const { return complete_; }
-    const std::vector<int>& fds() const { return fds_; }
-
-  private:
-    std::vector<int> fds_;
-    bool complete_ = true;
-};
-
 } // namespace
 
 std::vector<std::string> shareWithApp(const std::vector<StagedFile>& files,
                                       const std::string& appId,
                                       std::chrono::steady_clock::time_point deadline) {
-    PathDescriptors fds(files);
+    // Descriptors that name the copies without opening them, as the store
+    // takes them (it refuses one made with O_NOFOLLOW; the copies are the
+    // kit's own files in a private folder).
+    OpenCopies fds(files, O_PATH);
     if (!fds.complete() || files.empty() || appId.empty())
         return {};
     SessionBus bus(deadline);

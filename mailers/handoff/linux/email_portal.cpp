@@ -52,22 +52,7 @@ bool isMissingPortal(const std::string& error) {
 
 } // namespace
 
-PortalAttachments::PortalAttachments(const std::vector<StagedFile>& files) {
-    for (const StagedFile& file : files) {
-        int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-        if (fd < 0)
-            complete_ = false;
-        else
-            fds_.push_back(fd);
-    }
-}
-
-PortalAttachments::~PortalAttachments() {
-    for (int fd : fds_)
-        ::close(fd);
-}
-
-PortalAnswer composeThroughPortal(const ComposeRequest& request, const PortalAttachments& files,
+PortalAnswer composeThroughPortal(const ComposeRequest& request, const OpenCopies& files,
                                   std::chrono::steady_clock::time_point deadline) {
     if (!files.complete())
         return PortalAnswer::Failed; // never a message without one of its files

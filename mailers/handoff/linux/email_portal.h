@@ -6,6 +6,7 @@
 #include "mail_routes.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <vector>
 
 namespace handoff {
@@ -17,25 +18,12 @@ enum class PortalAnswer {
     Failed,    // the portal refused, failed, or gave no answer by the deadline
 };
 
-// The staged copies, opened for the portal: before anything watches for
-// the client opening them.
-class PortalAttachments {
-  public:
-    explicit PortalAttachments(const std::vector<StagedFile>& files);
-    ~PortalAttachments();
-    PortalAttachments(const PortalAttachments&) = delete;
-    PortalAttachments& operator=(const PortalAttachments&) = delete;
-    bool complete() const { return complete_; } // every copy opened
-    const std::vector<int>& fds() const { return fds_; }
+// The flags the copies are opened with for the portal.
+constexpr int kPortalOpenFlags = O_RDONLY | O_NOFOLLOW | O_NOCTTY;
 
-  private:
-    std::vector<int> fds_;
-    bool complete_ = true;
-};
-
-// Asks the portal to compose the message with these files and waits for
-// its answer until the deadline.
-PortalAnswer composeThroughPortal(const ComposeRequest& request, const PortalAttachments& files,
+// Asks the portal to compose the message with these files (opened with
+// kPortalOpenFlags) and waits for its answer until the deadline.
+PortalAnswer composeThroughPortal(const ComposeRequest& request, const OpenCopies& files,
                                   std::chrono::steady_clock::time_point deadline);
 
 } // namespace handoff

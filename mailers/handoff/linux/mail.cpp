@@ -103,7 +103,7 @@ class OpenWatch {
 // the user has declined to write it.
 bool composedThroughPortal(const ComposeRequest& request,
                            std::chrono::steady_clock::time_point deadline) {
-    PortalAttachments files(request.files); // opened before the watch starts
+    OpenCopies files(request.files, kPortalOpenFlags); // opened before the watch starts
     OpenWatch watch(request.files);
     switch (composeThroughPortal(request, files, deadline)) {
     case PortalAnswer::Composing:

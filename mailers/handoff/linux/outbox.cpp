@@ -282,6 +282,21 @@ bool stageInFallback(const std::vector<Source>& sources, Outbox* box) {
 
 } // namespace
 
+OpenCopies::OpenCopies(const std::vector<StagedFile>& files, int flags) {
+    for (const StagedFile& file : files) {
+        int fd = open(file.path.c_str(), flags | O_CLOEXEC);
+        if (fd < 0)
+            complete_ = false;
+        else
+            fds_.push_back(fd);
+    }
+}
+
+OpenCopies::~OpenCopies() {
+    for (int fd : fds_)
+        close(fd);
+}
+
 std::string stagedName(const std::string& name, const NamePolicy& names) {
     std::string out;
     const auto* p = reinterpret_cast<const unsigned char*>(name.data());

@@ -36,6 +36,22 @@ struct Outbox {
     bool complete = true; // false: a readable file could not be staged anywhere
 };
 
+// The staged copies opened with these flags (for passing them on as
+// descriptors), closed with the holder.
+class OpenCopies {
+  public:
+    OpenCopies(const std::vector<StagedFile>& files, int flags);
+    ~OpenCopies();
+    OpenCopies(const OpenCopies&) = delete;
+    OpenCopies& operator=(const OpenCopies&) = delete;
+    bool complete() const { return complete_; } // every copy opened
+    const std::vector<int>& fds() const { return fds_; }
+
+  private:
+    std::vector<int> fds_;
+    bool complete_ = true;
+};
+
 // Copies each readable regular file into one fresh folder. A file that is
 // missing, unreadable or not a regular file is left out (the compose
 // window still opens, as on Windows). Any other failure -- a full or
